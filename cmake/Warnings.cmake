@@ -1,0 +1,11 @@
+# zentrel_warnings(target): the project's warning set, errors when ZENTREL_WERROR is on.
+# COM interfaces have virtual functions and, by design, no virtual destructor: hence no
+# -Wnon-virtual-dtor.
+function(zentrel_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Woverloaded-virtual>)
+  if(ZENTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

@@ -1,0 +1,26 @@
+/* BSTR and VARIANT functions of OLE Automation. On Windows: <oleauto.h>. */
+#ifndef PLATFORM_OLE_AUTO_H
+#define PLATFORM_OLE_AUTO_H
+
+#include "platform/win_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+WINPLAT_API BSTR SysAllocString(const OLECHAR* text);
+WINPLAT_API BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
+WINPLAT_API BSTR SysAllocStringByteLen(LPCSTR bytes, UINT length);
+WINPLAT_API UINT SysStringLen(BSTR text);
+WINPLAT_API UINT SysStringByteLen(BSTR text);
+WINPLAT_API void SysFreeString(BSTR text);
+
+WINPLAT_API void VariantInit(VARIANTARG* value);
+WINPLAT_API HRESULT VariantClear(VARIANTARG* value);
+WINPLAT_API HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the library and the command-line tool, then checks the shipped example script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target zentrel_cli
+./build/default/tools/zentrel/zentrel check examples/mixing_tank.calc
