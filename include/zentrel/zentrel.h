@@ -1,0 +1,80 @@
+/* The library's exported entry points. Every function has C linkage and lets no exception
+ * escape. Integers are fixed-width: int32_t for the 32-bit integers, int16_t for the 16-bit
+ * ones, uint8_t for the 8-bit flags; texts are NUL-terminated narrow strings in the thread's
+ * ANSI code page. */
+#ifndef ZENTREL_ZENTREL_H
+#define ZENTREL_ZENTREL_H
+
+#include <stdint.h>
+
+#include "platform/win_types.h"
+
+#ifdef __cplusplus
+struct ICalculation;
+extern "C" {
+#else
+typedef struct ICalculation ICalculation;
+#endif
+
+#if defined(ZENTREL_BUILDING)
+#define ZENTREL_API __attribute__((visibility("default")))
+#else
+#define ZENTREL_API
+#endif
+
+/* The largest texts the simple-calculation exports write, terminating zero included. The
+ * caller's buffers must hold at least this many bytes; longer messages are cut short. */
+#define ZENTREL_NAME_BUFFER_SIZE 1220   /* "{record}:{field},offset" of 600-character parts */
+#define ZENTREL_RECORD_BUFFER_SIZE 601
+#define ZENTREL_FIELD_BUFFER_SIZE 601
+#define ZENTREL_MESSAGE_BUFFER_SIZE 2048
+
+/* Usage classes reported by next_parameter*. */
+#define ZENTREL_USAGE_UNCLASSIFIED 0
+#define ZENTREL_USAGE_INPUT 1
+#define ZENTREL_USAGE_OUTPUT 2
+#define ZENTREL_USAGE_INPUT_OUTPUT 3
+#define ZENTREL_USAGE_PARTIAL_OUTPUT 4
+
+/* The result codes of the script phases: 0 to 44 are errors, 45 success. */
+#define ZENTREL_SUCCESS 45
+
+/* Contexts created afterwards use the alternative naming mode. */
+ZENTREL_API void SetModeKeltrax(void);
+
+/* Simple calculations: parse a script into a handle, list its parameters, get and set their
+ * values, free it. Handles start at 1 and are never reused. */
+ZENTREL_API void parse_simple_calc(const char* script, int32_t* handle, int32_t* errorPosition,
+                                   char* message, int32_t* messageLength, IUnknown* host,
+                                   int32_t unused);
+ZENTREL_API void parse_simple_calc2(ICalculation* calculation, const char* script,
+                                    int32_t* handle);
+ZENTREL_API void parse_simple_calc3(ICalculation* calculation, const char* script,
+                                    int32_t* handle, uint8_t timeShiftCalls);
+ZENTREL_API void next_parameter(int32_t handle, char* name, int32_t* nameLength, int32_t* usage);
+ZENTREL_API void next_parameter2(int32_t handle, char* name, char* record, char* field,
+                                 int32_t* nameLength, int32_t* usage);
+ZENTREL_API void next_parameter3(int32_t handle, char* name, char* record, char* field,
+                                 int32_t* nameLength, int32_t* usage, double* timeOffset);
+/* Both return 1 when no parameter has the name, else 0, or 2 for a VARIANT type the
+ * conversion does not take. Note the order status, level. */
+ZENTREL_API int32_t get_param_value(int32_t handle, const char* name, VARIANT* value,
+                                    int16_t* status, int16_t* level);
+ZENTREL_API int32_t set_param_value(int32_t handle, const char* name, VARIANT value,
+                                    int16_t status, int16_t level);
+ZENTREL_API void free_simple_calc(int32_t handle);
+
+/* The historian client library's start and end. */
+ZENTREL_API void InitDataSourceConnections(void);
+ZENTREL_API void CloseDataSourceConnections(void);
+
+/* COM in-process server exports; the library registers no classes. */
+ZENTREL_API HRESULT DllCanUnloadNow(void);
+ZENTREL_API HRESULT DllGetClassObject(REFCLSID classId, REFIID iid, void** object);
+ZENTREL_API HRESULT DllRegisterServer(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

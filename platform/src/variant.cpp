@@ -1,0 +1,112 @@
+#include "platform/com_base.h"
+#include "platform/ole_auto.h"
+
+namespace {
+
+constexpr VARTYPE kTypeMask = 0x0FFF;
+constexpr VARTYPE kFlagMask = static_cast<VARTYPE>(VT_ARRAY | VT_BYREF);
+
+bool isKnownType(VARTYPE vt) noexcept {
+    if ((vt & ~(kTypeMask | kFlagMask)) != 0) {
+        return false;  // VT_VECTOR, VT_RESERVED and unknown flag bits
+    }
+    const VARTYPE base = vt & kTypeMask;
+    return base <= VT_DECIMAL || (base >= VT_I1 && base <= VT_UINT);
+}
+
+// COM forbids exceptions across interface calls; should a foreign AddRef or Release throw
+// anyway, noexcept turns it into termination instead of unwinding through a C caller.
+void addRef(IUnknown* object) noexcept {
+    if (object != nullptr) {
+        object->AddRef();
+    }
+}
+
+void release(IUnknown* object) noexcept {
+    if (object != nullptr) {
+        object->Release();
+    }
+}
+
+}  // namespace
+
+void VariantInit(VARIANTARG* value) {
+    if (value == nullptr) {
+        return;
+    }
+    value->vt = VT_EMPTY;
+    value->wReserved1 = 0;
+    value->wReserved2 = 0;
+    value->wReserved3 = 0;
+}
+
+HRESULT VariantClear(VARIANTARG* value) {
+    if (value == nullptr) {
+        return E_INVALIDARG;
+    }
+    if (!isKnownType(value->vt)) {
+        return DISP_E_BADVARTYPE;
+    }
+    // A by-reference variant points at storage its creator owns, so it frees nothing. A plain
+    // VT_ARRAY would own its SAFEARRAY, but there are no SAFEARRAY functions yet to destroy
+    // one with: the pointer is left alone (the array leaks) until they exist.
+    if ((value->vt & (VT_BYREF | VT_ARRAY)) == 0) {
+        switch (value->vt) {
+        case VT_BSTR:
+            SysFreeString(value->bstrVal);
+            break;
+        case VT_DISPATCH:
+            release(value->pdispVal);
+            break;
+        case VT_UNKNOWN:
+            release(value->punkVal);
+            break;
+        default:
+            break;
+        }
+    }
+    value->vt = VT_EMPTY;
+    return S_OK;
+}
+
+HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source) {
+    if (target == nullptr || source == nullptr) {
+        return E_INVALIDARG;
+    }
+    if (target == source) {
+        return S_OK;
+    }
+    // The source is checked before the target is cleared, so that a copy that cannot be made
+    // leaves the target's value in place.
+    if (!isKnownType(source->vt)) {
+        return DISP_E_BADVARTYPE;
+    }
+    if ((source->vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) {
+        // Copying an owned array needs SafeArrayCopy, which does not exist yet; sharing the
+        // pointer would become a double free once VariantClear destroys arrays.
+        return E_NOTIMPL;
+    }
+    const HRESULT cleared = VariantClear(target);
+    if (FAILED(cleared)) {
+        return cleared;
+    }
+    if (source->vt == VT_BSTR && source->bstrVal != nullptr) {
+        // By bytes, so that embedded zeros and an odd byte length survive the copy.
+        BSTR copy = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source->bstrVal),
+                                          SysStringByteLen(source->bstrVal));
+        if (copy == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        *target = *source;
+        target->bstrVal = copy;
+        return S_OK;
+    }
+    // The whole structure, not just the union: a VT_DECIMAL uses the reserved words too.
+    *target = *source;
+    if (source->vt == VT_DISPATCH) {
+        addRef(target->pdispVal);
+    } else if (source->vt == VT_UNKNOWN) {
+        addRef(target->punkVal);
+    }
+    return S_OK;
+}

@@ -1,0 +1,335 @@
+// The binding pass. Left-deep chains of operators and lists are walked iteratively along
+// their left spine, statement and argument lists as a loop along their right links; what
+// recursion remains follows the nesting the parser allowed, and is bounded the same way.
+#include "binding/binder.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "binding/usage.h"
+#include "host/bstr_text.h"
+#include "host/calc_interfaces.h"
+#include "host/formula_calls.h"
+
+namespace {
+
+void bindNode(ScriptContext& context, SyntaxNode* node);
+
+// Kinds bound by the general rule: left, right, then on with third.
+bool isGeneric(TokenKind kind) {
+    switch (kind) {
+    case Assign: case Name: case Colon: case TimeShift: case Dot: case For: case Function_Call:
+    case Named_Call: case If: case If_Exp: case Select: case While: case Until:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Left spines waiting for their right children, shared by the nested walks of one thread.
+thread_local std::vector<SyntaxNode*> spineStack;
+
+class SpineFrame {
+public:
+    SpineFrame() : base_(spineStack.size()) {}
+    ~SpineFrame() { spineStack.resize(base_); }
+    SpineFrame(const SpineFrame&) = delete;
+    SpineFrame& operator=(const SpineFrame&) = delete;
+    size_t base() const { return base_; }
+
+private:
+    size_t base_;
+};
+
+// Binds node by the general rule and returns the node the caller's loop goes on with.
+SyntaxNode* bindGeneric(ScriptContext& context, SyntaxNode* node) {
+    SpineFrame frame;
+    SyntaxNode* bottom = node;
+    while (bottom->left != nullptr && isGeneric(bottom->left->kind)) {
+        spineStack.push_back(bottom);
+        bottom = bottom->left;
+    }
+    bindNode(context, bottom->left);
+    // Unwind from the bottom: each spine node's left is done, its right and third follow.
+    for (SyntaxNode* current = bottom; current != node;) {
+        bindNode(context, current->right);
+        bindNode(context, current->third);
+        current = spineStack.back();
+        spineStack.pop_back();
+    }
+    if (node->third == nullptr) return node->right;
+    bindNode(context, node->right);
+    return node->third;
+}
+
+// A body that may run zero times or not at all.
+void bindConditionally(ScriptContext& context, SyntaxNode* body) {
+    // Entries pending from an enclosing IF that only this body writes are not written on
+    // every path either.
+    const std::vector<ParameterEntry*> pending = unclassifiedEntries(context);
+    ParameterEntry* mark = context.lastParameter;
+    bindNode(context, body);
+    demoteNewEntries(context, mark);
+    for (ParameterEntry* entry : pending) {
+        if (entry->usage == Output) entry->usage = PartialOutput;
+    }
+}
+
+void bindIf(ScriptContext& context, SyntaxNode* node) {
+    bindNode(context, node->left);
+    if (node->third == nullptr) {
+        bindConditionally(context, node->right);
+        return;
+    }
+    const std::vector<ParameterEntry*> pending = unclassifiedEntries(context);
+    ParameterEntry* mark = context.lastParameter;
+    bindNode(context, node->right);
+
+    std::vector<ParameterEntry*> writtenInThen;
+    for (ParameterEntry* entry : pending) {
+        if (entry->usage == Output) {
+            writtenInThen.push_back(entry);
+            entry->usage = Unclassified;
+        } else if (entry->usage == Unclassified) {
+            entry->usage = PartialOutput;
+        }
+    }
+    for (ParameterEntry* entry = mark != nullptr ? mark->next : context.parameters;
+         entry != nullptr; entry = entry->next) {
+        if (entry->usage == Output) {
+            writtenInThen.push_back(entry);
+            entry->usage = Unclassified;
+        }
+    }
+
+    ParameterEntry* elseMark = context.lastParameter;
+    bindNode(context, node->third);
+    demoteNewEntries(context, elseMark);
+    for (ParameterEntry* entry : writtenInThen) {
+        if (entry->usage == Input) {
+            entry->usage = InputOutput;
+        } else if (entry->usage == Unclassified) {
+            entry->usage = PartialOutput;
+        }
+    }
+}
+
+bool sameName(const SyntaxNode* member, const char* word) {
+    return compareNames(member->value.text, word) == 0;
+}
+
+// node.member [ (arguments) ]: an object property, or the quality suffix of a tag.
+void bindMember(ScriptContext& context, SyntaxNode* node, bool target, SyntaxNode* arguments) {
+    SyntaxNode* member = node->right;
+    node->kind = Property_Tok;
+    if (member->kind != Char_Const) {
+        if (member->kind != Name) raiseNodeError(PropertyNameExpected, member, "", "");
+        if (sameName(member, "STATUS")) {
+            node->kind = Qstatus;
+        } else if (sameName(member, "LEVEL")) {
+            node->kind = Qlevel;
+        } else if (sameName(member, "TIMESTAMP")) {
+            node->kind = Timestamp;
+        }
+    }
+    node->third = member;
+    node->right = nullptr;
+    if (target && node->kind != Property_Tok) {
+        SyntaxNode* tag = node->left;
+        if (tag->kind == Name || tag->kind == Colon) {
+            // Setting only the quality or time of a tag keeps its value: it is loaded too.
+            ParameterEntry* entry = entryFor(context, tag);
+            markRead(*entry);
+            markWritten(*entry);
+        } else {
+            bindTarget(context, tag);
+        }
+        return;
+    }
+    bindNode(context, node->left);
+    node->right = arguments;
+    bindNode(context, arguments);
+}
+
+// obj.Method(args): the call node becomes the property node.
+void bindMethodCall(ScriptContext& context, SyntaxNode* call) {
+    SyntaxNode* arguments = call->right;
+    SyntaxNode* dot = call->left;
+    call->left = dot->left;
+    call->right = dot->right;
+    bindMember(context, call, false, arguments);
+}
+
+void bindNode(ScriptContext& context, SyntaxNode* node) {
+    if (node == nullptr) return;
+    NestingGuard guard(context, node->position);
+    while (node != nullptr) {
+        switch (node->kind) {
+        case Assign:
+            bindNode(context, node->right);
+            bindNode(context, node->third);
+            bindTarget(context, node->left);
+            return;
+        case Name: case Colon: case TimeShift:
+            markRead(*entryFor(context, node));
+            return;
+        case Dot:
+            bindMember(context, node, false, nullptr);
+            return;
+        case For:
+            bindNode(context, node->left);
+            bindNode(context, node->right);
+            bindConditionally(context, node->third);
+            return;
+        case Function_Call:
+            if (node->left->kind == Dot) {
+                bindMethodCall(context, node);
+            } else {
+                bindFormulaCall(context, node);
+            }
+            return;
+        case Named_Call:
+            bindFormulaCall(context, node);
+            return;
+        case If: case If_Exp:
+            bindIf(context, node);
+            return;
+        case Select:
+            bindNode(context, node->left);
+            bindConditionally(context, node->right);
+            return;
+        case While: case Until:
+            bindNode(context, node->left);
+            if (node->left != nullptr) {
+                bindConditionally(context, node->right);
+            } else {
+                bindNode(context, node->right);
+            }
+            node = node->third;
+            continue;
+        default:
+            node = bindGeneric(context, node);
+            continue;
+        }
+    }
+}
+
+std::string formatKey(const char* format, const char* record, const char* field, double offset) {
+    const int length = std::snprintf(nullptr, 0, format, record, field, offset);
+    std::string key(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(key.data(), key.size() + 1, format, record, field, offset);
+    return key;
+}
+
+void attachHostParameter(ScriptContext& context, SyntaxNode* node, ParameterEntry& entry) {
+    if (context.simpleCalc != 0 || context.host == nullptr) return;
+    BstrHolder key(bstrFromAnsi(entry.name));
+    ICalcParameter* parameter = nullptr;
+    if (context.host->GetParameterByName(key.get(), &parameter) != S_OK) {
+        if (parameter != nullptr) parameter->Release();
+        const std::string reason = std::string("Error getting parameter \"") + entry.name + "\"";
+        raiseNodeError(InvalidParameter, node, entry.name, reason.c_str());
+    }
+    entry.hostParameter = parameter;
+}
+
+}  // namespace
+
+void bindExpression(ScriptContext& context, SyntaxNode* node) { bindNode(context, node); }
+
+void bindTarget(ScriptContext& context, SyntaxNode* node) {
+    if (node == nullptr) return;
+    switch (node->kind) {
+    case Name: case Colon:
+        markWritten(*entryFor(context, node));
+        return;
+    case Dot:
+        bindMember(context, node, true, nullptr);
+        return;
+    case Index:
+        bindNode(context, node->left);
+        bindNode(context, node->right);
+        return;
+    case Function_Call:
+        if (node->left->kind == Dot) {
+            bindMethodCall(context, node);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    raiseNodeError(Expecting, node, "parameter", describeToken(context, node->kind, &node->value));
+}
+
+ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
+    if (context.simpleCalc == 0 && context.keltraxMode != 0 && node->kind == Name) {
+        for (char* c = const_cast<char*>(node->value.text); *c != '\0'; ++c) {
+            if (*c == '.') *c = '_';
+        }
+    }
+    std::string key;
+    const char* name = nullptr;
+    const char* record = nullptr;
+    const char* field = nullptr;
+    double offset = 0;
+    if (node->kind == TimeShift) {
+        const SyntaxNode* tag = node->left;
+        record = tag->kind == Colon ? tag->left->value.text : "";
+        field = tag->kind == Colon ? tag->right->value.text : tag->value.text;
+        offset = *node->right->value.real;
+        key = formatKey("{%s}:{%s},%g", record, field, offset);
+    } else if (node->kind == Colon) {
+        record = node->left->value.text;
+        field = node->right->value.text;
+        key = formatKey("{%s}:{%s}", record, field, 0);
+    } else {
+        name = node->value.text;
+    }
+    const char* lookup = name != nullptr ? name : key.c_str();
+    if (ParameterEntry* found = findParameter(context, lookup)) {
+        node->parameter = found;
+        return found;
+    }
+    if (name == nullptr) name = poolCopyText(key.data(), static_cast<int32_t>(key.size()), context);
+
+    auto* entry = new ParameterEntry{name, record, field, Unclassified, {}, nullptr, nullptr, 0,
+                                     offset};
+    appendParameter(context, entry);
+    attachHostParameter(context, node, *entry);
+    node->parameter = entry;
+    return entry;
+}
+
+TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
+                       ICalculation* formula) {
+    BstrHolder name(bstrFromAnsi(parameterName));
+    ICalcParameter* parameter = nullptr;
+    if (formula->GetParameterByName(name.get(), &parameter) != S_OK) {
+        if (parameter != nullptr) parameter->Release();
+        const std::string reason = std::string("Error getting parameter \"") + parameterName + "\"";
+        const int32_t position = argument != nullptr ? argument->position : -1;
+        raiseScriptError(InvalidParameter, context, position, parameterName, reason.c_str());
+    }
+    if (parameter == nullptr) return Exp_List;
+    SHORT direction = 0;
+    parameter->get_Direction(&direction);
+    parameter->Release();
+    switch (direction) {
+    case kDirectionInput:
+        bindNode(context, argument);
+        return Input_Token;
+    case kDirectionOutput:
+        bindTarget(context, argument);
+        return Output_Token;
+    case kDirectionInputOutput:
+        bindNode(context, argument);
+        bindTarget(context, argument);
+        return Input_Output_Token;
+    default:
+        return Exp_List;
+    }
+}
+
+void bindTree(ScriptContext& context, SyntaxNode* list) { bindNode(context, list); }

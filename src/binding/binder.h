@@ -1,0 +1,28 @@
+// The binding pass: walks the tree once in source order, makes the parameter table,
+// classifies each entry's usage and rewrites member access, method calls and formula
+// argument links.
+#ifndef BINDING_BINDER_H
+#define BINDING_BINDER_H
+
+#include "binding/parameter_table.h"
+#include "frontend/syntax_node.h"
+
+struct ICalculation;
+
+// Binds a whole statement list; raises on the first error.
+void bindTree(ScriptContext& context, SyntaxNode* list);
+
+// Finds or creates the entry of a Name, Colon or TimeShift node and sets node->parameter.
+ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node);
+
+// Binds one formula argument by the direction of the formula's parameter of that name and
+// returns the kind for its list link (Input_Token, Output_Token, Input_Output_Token or
+// Exp_List).
+TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
+                       ICalculation* formula);
+
+// The two ways an expression is bound, for the formula-call binding.
+void bindExpression(ScriptContext& context, SyntaxNode* node);
+void bindTarget(ScriptContext& context, SyntaxNode* node);
+
+#endif

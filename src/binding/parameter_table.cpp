@@ -1,0 +1,18 @@
+#include "binding/parameter_table.h"
+
+#include "host/calc_interfaces.h"
+
+void releaseParameters(ParameterEntry* first) {
+    // Iterative: tables can be long, and each entry is released in order of creation.
+    while (first != nullptr) {
+        ParameterEntry* next = first->next;
+        if (first->hostParameter != nullptr) first->hostParameter->Release();
+        delete first;
+        first = next;
+    }
+}
+
+ICalcParameter* hostParameterOf(const ParameterEntry& entry) {
+    if (entry.hostParameter != nullptr) entry.hostParameter->AddRef();
+    return entry.hostParameter;
+}

@@ -1,0 +1,46 @@
+// The script's parameter table: one entry per distinct name, tag reference or time-shifted
+// reference, classified by how the script uses it.
+#ifndef BINDING_PARAMETER_TABLE_H
+#define BINDING_PARAMETER_TABLE_H
+
+#include <cstdint>
+
+#include "interp/calc_value.h"
+
+struct ICalcParameter;
+struct ScriptContext;
+
+// The numbers reach simple-calculation callers unchanged.
+enum ParamUsage : int32_t {
+    Unclassified = 0,  // not yet used, or pending while an ELSE part is bound
+    Input = 1,         // read before any write: loaded
+    Output = 2,        // written on every path before any read: stored if written
+    InputOutput = 3,   // loaded; stored if written
+    PartialOutput = 4, // written on some paths only: stored if written
+};
+
+struct ParameterEntry {
+    const char* name;          // key: the name, "{rec}:{fld}" or "{rec}:{fld},offset"; pool text
+    const char* recordName;    // null for a plain name
+    const char* fieldName;     // null for a plain name
+    ParamUsage usage;
+    CalcValue value;
+    ICalcParameter* hostParameter;  // one reference held; may be null
+    ParameterEntry* next;      // next entry in order of creation
+    int32_t written;           // set when the script assigns the entry
+    double timeOffset;         // days, for time-shifted references
+};
+
+void releaseParameters(ParameterEntry* first);
+// The entry's host parameter with one more reference taken, or null.
+ICalcParameter* hostParameterOf(const ParameterEntry& entry);
+
+// Constant-time lookup of entries by name, with the same answers as walking the table with
+// compareNames: the first entry in table order that names the same thing.
+struct ParameterIndex;
+ParameterEntry* findParameter(const ScriptContext& context, const char* name);
+// Appends the entry to the table and the index.
+void appendParameter(ScriptContext& context, ParameterEntry* entry);
+void releaseParameterIndex(ParameterIndex* index);
+
+#endif

@@ -1,0 +1,83 @@
+// The process-wide reserved-word table: 512 chains, built once, read-only afterwards.
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <new>
+
+#include "frontend/lexer.h"
+#include "tessora_api.h"
+
+namespace {
+
+constexpr int32_t kChainCount = 512;
+constexpr int32_t kLongestReservedWord = 18;  // QSTATUS_CLAMPED_HI
+
+struct ReservedWord {
+    const char* word;
+    TokenKind kind;
+    ReservedWord* next;
+};
+
+ReservedWord* chains[kChainCount];
+std::atomic<bool> initPending{false};
+std::once_flag initOnce;
+
+int32_t hashWord(const char* word, int32_t length) {
+    int32_t hash = static_cast<int32_t>(static_cast<signed char>(word[0])) * 16;
+    int32_t sum = 0;
+    for (int32_t i = 1; i < length; ++i) sum += static_cast<signed char>(word[i]);
+    return (hash ^ sum) & (kChainCount - 1);
+}
+
+bool sameWord(const char* word, const char* upper, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) {
+        if (word[i] != upper[i]) return false;
+    }
+    return word[length] == '\0';
+}
+
+}  // namespace
+
+void initFrontEnd() {
+    for (auto& chain : chains) chain = nullptr;
+    for (int32_t k = 0; k < kTokenKindCount; ++k) {
+        const auto kind = static_cast<TokenKind>(k);
+        if (!isReservedWordKind(kind)) continue;
+        auto* entry = new (std::nothrow) ReservedWord;
+        if (entry == nullptr) {
+            std::puts("Failed to allocate hash table");
+            continue;
+        }
+        const char* word = tokenDisplayText(kind);
+        int32_t length = 0;
+        while (word[length] != '\0') ++length;
+        ReservedWord*& chain = chains[hashWord(word, length)];
+        *entry = ReservedWord{word, kind, chain};
+        chain = entry;
+    }
+    INISETC();
+}
+
+void markFrontEndInitPending() { initPending.store(true); }
+
+bool frontEndInitPending() { return initPending.load(); }
+
+void ensureFrontEndInitialised() {
+    std::call_once(initOnce, initFrontEnd);
+    initPending.store(false);
+}
+
+TokenKind lookupReservedWord(const char* name, int32_t length) {
+    if (length > kLongestReservedWord) return Name;
+    char upper[kLongestReservedWord + 1];
+    for (int32_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    upper[length] = '\0';
+    for (const ReservedWord* entry = chains[hashWord(upper, length)]; entry != nullptr;
+         entry = entry->next) {
+        if (sameWord(entry->word, upper, length)) return entry->kind;
+    }
+    return Name;
+}

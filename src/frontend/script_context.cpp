@@ -1,0 +1,41 @@
+#include "frontend/script_context.h"
+
+#include <atomic>
+
+#include "binding/parameter_table.h"
+
+namespace {
+// Written by SetModeKeltrax, read when contexts are made, possibly on other threads.
+std::atomic<int32_t> processKeltraxMode{0};
+}  // namespace
+
+void setDefaultKeltraxMode() { processKeltraxMode.store(1, std::memory_order_relaxed); }
+
+int32_t defaultKeltraxMode() { return processKeltraxMode.load(std::memory_order_relaxed); }
+
+void initContext(ScriptContext& context) {
+    context = ScriptContext{};
+    context.lookahead = ' ';
+    context.position = -1;
+    context.tokenKind = No_Token;
+    context.tokenValue.none = nullptr;
+    context.keltraxMode = defaultKeltraxMode();
+}
+
+void releaseContext(ScriptContext& context) {
+    releaseParameters(context.parameters);
+    context.parameters = nullptr;
+    context.parameterCursor = nullptr;
+    context.lastParameter = nullptr;
+    releaseParameterIndex(context.index);
+    context.index = nullptr;
+    poolRelease(context);
+    context.root = nullptr;
+}
+
+NestingGuard::NestingGuard(ScriptContext& context, int32_t position) : context_(context) {
+    if (++context_.nestingDepth > kMaxNestingDepth) {
+        --context_.nestingDepth;
+        raiseScriptError(MemoryFull, context_, position, "", "");
+    }
+}

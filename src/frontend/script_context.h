@@ -1,0 +1,102 @@
+// The per-script record: scanner state, node pool, syntax-tree root, parameter table, host
+// calculation and mode flags. Every phase reaches it, through the nodes if need be.
+#ifndef FRONTEND_SCRIPT_CONTEXT_H
+#define FRONTEND_SCRIPT_CONTEXT_H
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/errors.h"
+#include "frontend/tokens.h"
+
+struct ICalculation;
+struct SyntaxNode;
+struct ParameterEntry;
+struct ParameterIndex;
+
+// The value of a token or leaf: which member holds it follows from the kind.
+union TokenValue {
+    const char* text;         // Name, Char_Const: pool text
+    int32_t integer;          // Int_Const
+    const double* real;       // Real_Const: pool number
+    const void* none;         // every other kind
+};
+
+struct ScriptContext {
+    int32_t lookahead;           // next character, not yet consumed; bytes taken as signed
+    int32_t position;            // index of lookahead in text
+    TokenKind tokenKind;         // current token
+    TokenValue tokenValue;       // current token's value (Name, Char_Const, Int_Const, Real_Const)
+    int32_t tokenLength;         // byte length of a Name or Char_Const
+    int32_t tokenStart;          // position of the current token's first character
+    const char* text;            // the script, zero-terminated; not owned; may be null
+    void* poolBlocks;            // newest pool block; each links to the one before
+    char* poolCursor;            // next free byte of the current block
+    int32_t poolRemaining;       // free bytes left in the current block
+    int32_t poolTotal;           // usable bytes of all blocks
+    SyntaxNode* root;            // statement list after a successful parse
+    ParameterEntry* parameters;  // parameter table, in order of creation
+    ParameterEntry* parameterCursor;  // enumeration cursor of simple calculations
+    ParameterEntry* lastParameter;    // newest entry; null while the table is empty
+    ICalculation* host;          // receives error texts, supplies parameters; may be null
+    int32_t keltraxMode;         // dots belong to names; parameter names get underscores
+    int32_t simpleCalc;          // parsed for inspection only: no host parameters, names kept
+    uint8_t timeShiftCalls;      // TimeShift(tag, offset) is a time-shifted reference
+    int32_t suppressTagSetValue; // positional TagSetValue calls do nothing
+    // Bookkeeping of our own, beyond the record above.
+    int32_t nestingDepth;        // recursion depth of the parser and binder, bounded
+    ParameterIndex* index;       // name index of the parameter table, owned
+};
+
+// Deepest nesting of brackets, operators and blocks the parser and binder accept; deeper
+// input raises MemoryFull instead of running out of stack.
+inline constexpr int32_t kMaxNestingDepth = 4000;
+
+// The process-wide default of keltraxMode for new contexts; set by SetModeKeltrax.
+void setDefaultKeltraxMode();
+int32_t defaultKeltraxMode();
+
+void initContext(ScriptContext& context);
+// Releases the parameter table, then the pool.
+void releaseContext(ScriptContext& context);
+
+// 8-byte aligned pool memory, valid until poolRelease; raises MemoryFull when exhausted.
+void* poolAlloc(int32_t size, ScriptContext& context);
+char* poolCopyText(const char* text, int32_t length, ScriptContext& context);
+void poolRelease(ScriptContext& context);
+
+// Formats the message, reports it to the host (message, then position) and throws.
+[[noreturn]] void raiseScriptError(Errors code, ScriptContext& context, int32_t position,
+                                   const char* argument1, const char* argument2);
+[[noreturn]] void raiseScannerError(Errors code, ScriptContext& context, const char* text);
+[[noreturn]] void raiseNodeError(Errors code, const SyntaxNode* node, const char* argument1,
+                                 const char* argument2);
+[[noreturn]] void raiseSyntaxError(ScriptContext& context, const char* expected);
+
+// The formatted message of an error, " at line %d" included, as reported to the host.
+// Exposed for callers that show errors themselves.
+std::string formatScriptError(Errors code, const ScriptContext& context, int32_t position,
+                              const char* argument1, const char* argument2);
+
+int32_t lineOfPosition(int32_t position, const char* text);
+
+// Pool text describing a token or node kind for messages; value may be null.
+const char* describeToken(ScriptContext& context, TokenKind kind, const TokenValue* value);
+
+// 0 when two names denote the same thing: ASCII letters compare without case, blanks are
+// skipped except that trailing blanks on one side only make the texts differ.
+int compareNames(const char* a, const char* b);
+
+// RAII bracket for recursive rules: raises MemoryFull at the position when too deep.
+class NestingGuard {
+public:
+    NestingGuard(ScriptContext& context, int32_t position);
+    ~NestingGuard() { --context_.nestingDepth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    ScriptContext& context_;
+};
+
+#endif

@@ -1,0 +1,43 @@
+#include "host/bstr_text.h"
+
+#include <climits>
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "platform/ole_auto.h"
+
+BSTR bstrFromAnsi(const char* text) {
+    return bstrFromAnsi(text, text == nullptr ? 0 : std::strlen(text));
+}
+
+BSTR bstrFromAnsi(const char* text, size_t length) {
+    if (length == 0) return SysAllocStringLen(nullptr, 0);
+    if (length > INT_MAX / 2) return nullptr;
+    const int sourceLength = static_cast<int>(length);
+    const int needed = MultiByteToWideChar(CP_ACP, 0, text, sourceLength, nullptr, 0);
+    if (needed <= 0) return SysAllocStringLen(nullptr, 0);
+    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(needed));
+    if (result == nullptr) return nullptr;
+    MultiByteToWideChar(CP_ACP, 0, text, sourceLength, result, needed);
+    return result;
+}
+
+std::string ansiFromBstr(BSTR text) {
+    const UINT length = SysStringLen(text);
+    if (length == 0 || length > INT_MAX / 4) return std::string();
+    const int sourceLength = static_cast<int>(length);
+    const int needed =
+        WideCharToMultiByte(CP_ACP, 0, text, sourceLength, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return std::string();
+    std::string result(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, sourceLength, result.data(), needed, nullptr, nullptr);
+    return result;
+}
+
+BstrHolder::~BstrHolder() { SysFreeString(text_); }
+
+BSTR* BstrHolder::out() {
+    SysFreeString(text_);
+    text_ = nullptr;
+    return &text_;
+}

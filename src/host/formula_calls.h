@@ -1,0 +1,11 @@
+// Formula calls of scripts: resolving a formula in the host's libraries and matching a
+// call's arguments against its parameters while the script is bound.
+#ifndef HOST_FORMULA_CALLS_H
+#define HOST_FORMULA_CALLS_H
+
+#include "frontend/syntax_node.h"
+
+// Binds a Function_Call (callee not a member) or Named_Call node.
+void bindFormulaCall(ScriptContext& context, SyntaxNode* call);
+
+#endif

@@ -1,0 +1,18 @@
+// The one pair of conversions through which values cross to and from the host.
+#ifndef HOST_VARIANT_CONVERSION_H
+#define HOST_VARIANT_CONVERSION_H
+
+#include <cstdint>
+
+#include "interp/calc_value.h"
+#include "platform/win_types.h"
+
+inline constexpr int32_t kConversionDone = 0;
+inline constexpr int32_t kConversionRefused = 2;
+
+// Sets recordId to 0, then type and payload; a refused type keeps type and payload.
+int32_t variantToValue(const VARIANT& variant, CalcValue& target);
+// Into an empty VARIANT; refuses a type code outside the known ones.
+int32_t valueToVariant(const CalcValue& value, VARIANT& target);
+
+#endif

@@ -1,0 +1,57 @@
+#include "interp/calc_value.h"
+
+#include "platform/com_base.h"
+
+CalcValue::~CalcValue() {
+    if (object != nullptr) object->Release();
+}
+
+const char* typeName(int32_t type) {
+    switch (type) {
+    case Integer: return "INTEGER";
+    case Real: return "REAL";
+    case Real4: return "REAL*4";
+    case Character: return "CHARACTER";
+    case TimestampValue: return "TIMESTAMP";
+    case NullValue: return "NULL";
+    default: return "UNKNOWN";
+    }
+}
+
+void setObject(CalcValue& value, IDispatch* object) {
+    if (object != nullptr) object->AddRef();
+    IDispatch* previous = value.object;
+    value.object = object;
+    if (previous != nullptr) previous->Release();
+}
+
+void copyValue(CalcValue& target, const CalcValue& source) {
+    if (&target == &source) return;
+    target.type = source.type;
+    target.level = source.level;
+    target.status = source.status;
+    target.recordId = source.recordId;
+    target.fieldTag = source.fieldTag;
+    target.recordAux = source.recordAux;
+    target.timestamp = source.timestamp;
+    target.attrLong2 = source.attrLong2;
+    target.attrText1 = source.attrText1;
+    target.attrText2 = source.attrText2;
+    target.attrText3 = source.attrText3;
+    target.attrText4 = source.attrText4;
+    target.attrLong1 = source.attrLong1;
+    switch (source.type) {
+    case Integer: target.intValue = source.intValue; break;
+    case Real: case Real4: case TimestampValue: target.realValue = source.realValue; break;
+    case Character: target.textValue = source.textValue; break;
+    case Object: setObject(target, source.object); break;
+    default: break;
+    }
+}
+
+void makeNull(CalcValue& value) { value.type = NullValue; }
+
+void markConstant(CalcValue& value) {
+    value.status = kStatusNoStatus;
+    value.level = kLevelNoLevel;
+}

@@ -1,0 +1,73 @@
+// The interpreter's one value type: a typed payload with its quality status, quality level,
+// timestamp and the attributes of the host parameter it came from.
+#ifndef INTERP_CALC_VALUE_H
+#define INTERP_CALC_VALUE_H
+
+#include <cstdint>
+#include <string>
+
+struct IDispatch;
+
+enum ValueType : int32_t {
+    Integer = 0,
+    Real = 1,
+    Real4 = 2,
+    Character = 3,
+    TimestampValue = 4,
+    Object = 5,
+    NullValue = 6,
+};
+
+// Quality status codes.
+inline constexpr int16_t kStatusInitial = 0;
+inline constexpr int16_t kStatusGood = -1;
+inline constexpr int16_t kStatusNoStatus = -2;
+inline constexpr int16_t kStatusSuspect = -3;
+inline constexpr int16_t kStatusClampedHi = -4;
+inline constexpr int16_t kStatusClampedLo = -5;
+inline constexpr int16_t kStatusBad = -6;
+inline constexpr int16_t kStatusNoField = -32768;
+// Quality level codes, ordered by their signed number.
+inline constexpr int16_t kLevelNoLevel = -1;
+inline constexpr int16_t kLevelGood = 0;
+inline constexpr int16_t kLevelSuspect = 1;
+inline constexpr int16_t kLevelBad = 2;
+
+// Owns its texts and one reference on its object; copy only through copyValue.
+struct CalcValue {
+    ValueType type = NullValue;
+    int16_t status = 0;
+    int16_t level = 0;
+    int32_t recordId = 0;   // historian record of the source; 0: none
+    int32_t fieldTag = 0;   // meaningful only with a recordId
+    int32_t recordAux = 0;  // the host's third record integer, carried
+    union {
+        int32_t intValue;
+        double realValue;   // Real, Real4 (widened) and Timestamp (OLE date)
+    };
+    std::string textValue;
+    std::string attrText1;  // host texts 1 to 4, carried
+    std::string attrText2;
+    std::string attrText3;
+    std::string attrText4;
+    int32_t attrLong1 = 0;  // host integer A, carried
+    IDispatch* object = nullptr;
+    double timestamp = 0;
+    int32_t attrLong2 = 0;  // host integer B, carried
+
+    CalcValue() : realValue(0) {}
+    ~CalcValue();
+    CalcValue(const CalcValue&) = delete;
+    CalcValue& operator=(const CalcValue&) = delete;
+};
+
+const char* typeName(int32_t type);
+void copyValue(CalcValue& target, const CalcValue& source);
+// Null, with quality, timestamp and attributes left as they were.
+void makeNull(CalcValue& value);
+// The quality of every literal.
+void markConstant(CalcValue& value);
+// Takes a reference on object (may be null) and drops the one held before.
+void setObject(CalcValue& value, IDispatch* object);
+
+#endif

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+
+namespace {
+
+std::u16string decode(const std::string& bytes, UINT codePage = CP_UTF8) {
+    const int length = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    std::u16string text(static_cast<std::size_t>(needed), u'?');
+    const int written = MultiByteToWideChar(codePage, 0, bytes.data(), length, text.data(), needed);
+    EXPECT_EQ(written, needed) << "the sizing call must predict the conversion";
+    return text;
+}
+
+std::string encode(const std::u16string& text, UINT codePage = CP_UTF8) {
+    const int length = static_cast<int>(text.size());
+    const int needed =
+        WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(needed), '?');
+    const int written = WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(),
+                                            needed, nullptr, nullptr);
+    EXPECT_EQ(written, needed) << "the sizing call must predict the conversion";
+    return bytes;
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DecodeCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class Utf8Decoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Utf8Decoding, ConvertsAndSizes) {
+    EXPECT_EQ(decode(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, Utf8Decoding,
+    testing::Values(
+        DecodeCase{"Ascii", "abc", u"abc"},
+        DecodeCase{"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        DecodeCase{"TwoBytes", "\xC3\xA9", u"\u00E9"},
+        DecodeCase{"ThreeBytes", "\xE2\x82\xAC", u"\u20AC"},
+        DecodeCase{"LargestThreeBytes", "\xEF\xBF\xBF", u"\uFFFF"},
+        DecodeCase{"FourBytesBecomeSurrogatePair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+        DecodeCase{"LargestCodePoint", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+        DecodeCase{"LoneContinuation", "\x80", u"\uFFFD"},
+        DecodeCase{"TruncatedBeforeAscii", "\xE2\x82" "A", u"\uFFFD" "A"},
+        DecodeCase{"TruncatedAtEnd", "x\xF0\x9F\x98", u"x\uFFFD"},
+        DecodeCase{"LeadAtEnd", "\xC2", u"\uFFFD"},
+        DecodeCase{"OverlongTwoBytes", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        DecodeCase{"OverlongThreeBytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"OverlongFourBytes", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"EncodedSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"AboveMaximum", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"InvalidLeads", "\xF5\xFE\xFF", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"LeadInterruptedByLead", "\xE2\xC3\xA9", u"\uFFFD\u00E9"}),
+    [](const testing::TestParamInfo<DecodeCase>& entry) { return entry.param.name; });
+
+struct EncodeCase {
+    const char* name;
+    std::u16string text;
+    std::string bytes;
+};
+
+void PrintTo(const EncodeCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class Utf8Encoding : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(Utf8Encoding, ConvertsAndSizes) {
+    EXPECT_EQ(encode(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, Utf8Encoding,
+    testing::Values(
+        EncodeCase{"Ascii", u"abc", "abc"},
+        EncodeCase{"LargestTwoBytes", u"\u07FF", "\xDF\xBF"},
+        EncodeCase{"SmallestThreeBytes", u"\u0800", "\xE0\xA0\x80"},
+        EncodeCase{"SurrogatePair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        EncodeCase{"LargestCodePoint", u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+        EncodeCase{"LoneHighAtEnd", u"a\xD800", "a\xEF\xBF\xBD"},
+        EncodeCase{"LoneHighBeforeAscii", u"\xD800" "A", "\xEF\xBF\xBD" "A"},
+        EncodeCase{"LoneLow", u"\xDC00", "\xEF\xBF\xBD"},
+        EncodeCase{"ReversedPair", u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        EncodeCase{"EmbeddedNul", std::u16string(u"a\0b", 3), std::string("a\0b", 3)}),
+    [](const testing::TestParamInfo<EncodeCase>& entry) { return entry.param.name; });
+
+TEST(CodePage, TerminatedSourceConvertsAndCountsTheTerminator) {
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "h\xE2\x82\xAC", -1, nullptr, 0), 3);
+    char16_t wide[3] = {u'?', u'?', u'?'};
+    ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "h\xE2\x82\xAC", -1, wide, 3), 3);
+    EXPECT_EQ(std::u16string(wide, 3), std::u16string(u"h\u20AC\0", 3));
+
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"h\u20AC", -1, nullptr, 0, nullptr, nullptr), 5);
+    char narrow[5] = {'?', '?', '?', '?', '?'};
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"h\u20AC", -1, narrow, 5, nullptr, nullptr), 5);
+    EXPECT_EQ(std::string(narrow, 5), std::string("h\xE2\x82\xAC\0", 5));
+}
+
+TEST(CodePage, TooSmallTargetFails) {
+    char16_t wide[4] = {};
+    // The surrogate pair needs two units, so three do not hold "ab" plus U+1F600.
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab\xF0\x9F\x98\x80", 6, wide, 3), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab\xF0\x9F\x98\x80", 6, wide, 4), 4);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, wide, 3), 0);  // no room for the NUL
+
+    char narrow[4] = {};
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\u20AC", 1, narrow, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\u20AC", 1, narrow, 3, nullptr, nullptr), 3);
+}
+
+TEST(CodePage, InvalidArgumentsFail) {
+    char16_t wide[4] = {};
+    char narrow[4] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 0, wide, 4), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, nullptr, 3, wide, 4), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -2, wide, 4), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, wide, -1), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, nullptr, 4), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 0, narrow, 4, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, nullptr, 3, narrow, 4, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, nullptr, 4, nullptr, nullptr), 0);
+}
+
+TEST(CodePage, AnsiPagesAreUtf8AndOthersAreUnsupported) {
+    for (UINT codePage : {CP_ACP, CP_THREAD_ACP, CP_UTF8}) {
+        SCOPED_TRACE(codePage);
+        EXPECT_EQ(decode("\xC3\xA9", codePage), u"\u00E9");
+        EXPECT_EQ(encode(u"\u00E9", codePage), "\xC3\xA9");
+    }
+    char16_t wide[4] = {};
+    char narrow[4] = {};
+    for (UINT codePage : {1u, 437u, 1252u, 65000u}) {
+        SCOPED_TRACE(codePage);
+        EXPECT_EQ(MultiByteToWideChar(codePage, 0, "abc", 3, wide, 4), 0);
+        EXPECT_EQ(WideCharToMultiByte(codePage, 0, u"abc", 3, narrow, 4, nullptr, nullptr), 0);
+    }
+}
+
+TEST(CodePage, DefaultCharacterIsNeverUsed) {
+    char narrow[8] = {};
+    BOOL usedDefault = TRUE;
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\xD800z", 2, narrow, 8, "?", &usedDefault), 4);
+    EXPECT_EQ(usedDefault, FALSE);
+    EXPECT_EQ(std::string(narrow, 4), "\xEF\xBF\xBDz");
+}
+
+}  // namespace
