@@ -1,0 +1,108 @@
+// The parts of the tool that no script reaches through the library: recovering a result code
+// from any of the library's messages, JSON for arbitrary bytes, and diagnostics without a
+// position.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "diagnostic.h"
+#include "error_codes.h"
+#include "frontend/errors.h"
+#include "json_writer.h"
+
+namespace {
+
+using zentrel_tool::errorCodeOfMessage;
+
+// The format with each "%s" replaced by the next argument, as the library's printf does.
+std::string fill(std::string format, const std::vector<std::string>& arguments) {
+    size_t next = 0;
+    for (size_t at = format.find("%s"); at != std::string::npos; at = format.find("%s", at)) {
+        const std::string& argument = arguments[next++ % arguments.size()];
+        format.replace(at, 2, argument);
+        at += argument.size();
+    }
+    return format;
+}
+
+TEST(ErrorCodeOfMessage, RecoversEveryCodeFromItsMessage) {
+    // Arguments that look like other messages' fixed text must not pull the match away.
+    const std::vector<std::vector<std::string>> argumentSets = {
+        {"x", "y"},
+        {"", ""},
+        {"\"end of file\" at line 3", "found \"name\""},
+        {"Expecting \"a\" expression, found \"b\"", "Memory Full"},
+    };
+    for (int32_t code = 0; code < kErrorCount; ++code) {
+        for (const std::vector<std::string>& arguments : argumentSets) {
+            const std::string message =
+                fill(errorMessageFormat(static_cast<Errors>(code)), arguments);
+            SCOPED_TRACE(message);
+            EXPECT_EQ(errorCodeOfMessage(message), code);
+            EXPECT_EQ(errorCodeOfMessage(message + " at line 12"), code);
+        }
+    }
+}
+
+TEST(ErrorCodeOfMessage, UnknownTextHasNoCode) {
+    EXPECT_EQ(errorCodeOfMessage("something else entirely"), std::nullopt);
+    EXPECT_EQ(errorCodeOfMessage(" at line 4"), std::nullopt);
+}
+
+TEST(JsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "\"plain\""},
+        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+        {std::string("\0\x01\n\t\x1f\x7f", 6), "\"\\u0000\\u0001\\u000A\\u0009\\u001F\x7f\""},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+        {"a\x80z", "\"a\\uFFFDz\""},                    // stray continuation byte
+        {"\xC0\xAF", "\"\\uFFFD\\uFFFD\""},             // overlong
+        {"\xED\xA0\x80", "\"\\uFFFD\\uFFFD\\uFFFD\""},  // surrogate
+        {"\xF4\x90\x80\x80", "\"\\uFFFD\\uFFFD\\uFFFD\\uFFFD\""},  // past U+10FFFF
+        {"ok\xE2\x82", "\"ok\\uFFFD\\uFFFD\""},         // cut short at the end
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        zentrel_tool::appendJsonString(out, c.text);
+        EXPECT_EQ(out, c.json);
+    }
+}
+
+TEST(JsonNumber, RoundTripsFiniteValuesAndNullsTheRest) {
+    struct Case {
+        double value;
+        std::string json;
+    };
+    const std::vector<Case> cases = {
+        {0.0, "0"},
+        {-1.0 / 24, "-0.041666666666666664"},
+        {1e-300, "1e-300"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+        {std::nan(""), "null"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        zentrel_tool::appendJsonNumber(out, c.value);
+        EXPECT_EQ(out, c.json);
+    }
+}
+
+TEST(Diagnostic, NegativePositionHasNoLocation) {
+    EXPECT_EQ(zentrel_tool::formatDiagnostic("s.calc", "a = 1\n", "Memory Full", -1),
+              "s.calc: error: Memory Full\n");
+}
+
+TEST(Diagnostic, PositionPastTheEndIsTheEnd) {
+    EXPECT_EQ(zentrel_tool::formatDiagnostic("s.calc", "a\nbc", "m", 99),
+              "s.calc:2:3: error: m\nbc\n  ^\n");
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// One pass of a script through the library's simple-calculation exports.
+#ifndef ZENTREL_TOOL_CALC_CHECK_H
+#define ZENTREL_TOOL_CALC_CHECK_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zentrel_tool {
+
+struct Parameter {
+    std::string name;    // the library's key: a name, "{rec}:{fld}" or "{rec}:{fld},offset"
+    std::string record;  // empty for a plain name
+    std::string field;
+    int32_t usage = 0;
+    double offset = 0;   // days
+};
+
+struct CheckOutcome {
+    bool filed = false;   // the library handed out a handle
+    std::string message;  // the library's error text; empty when the script is fine
+    int32_t position = 0;
+    std::vector<Parameter> parameters;
+
+    bool hasError() const { return !message.empty(); }
+};
+
+// script is read up to its first NUL, as the library reads it.
+CheckOutcome checkScript(const std::string& script, bool timeShiftCalls);
+
+}  // namespace zentrel_tool
+
+#endif
