@@ -4,15 +4,23 @@
 // compareNames itself. Only the first entry of each name is indexed, which keeps the answer
 // that of a walk in table order.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "binding/parameter_table.h"
 #include "frontend/script_context.h"
 
 struct ParameterIndex {
-    struct Slot {
+    // A short name is copied into its slot: confirming a candidate then reads only the slot,
+    // not the entry and the pool text behind it, which are cache misses in a large table. The
+    // copy stays true because an entry's name is not changed once it is indexed (the hash
+    // taken at insertion relies on that already).
+    static constexpr size_t kInlineName = 15;
+    struct alignas(32) Slot {
         uint64_t hash;
         ParameterEntry* entry;  // null: empty
+        char name[kInlineName];  // the entry's name when inlined
+        bool inlined;
     };
     std::vector<Slot> slots;
     size_t used = 0;
@@ -34,19 +42,36 @@ uint64_t nameHash(const char* name) {
     return hash | 1;  // never 0, so a stored hash never looks like an empty slot's
 }
 
+// Equal texts are the same name, so the byte compare settles the usual case; compareNames
+// decides the rest exactly as it would alone.
+bool sameName(const ParameterIndex::Slot& slot, const char* name) {
+    const char* stored = slot.inlined ? slot.name : slot.entry->name;
+    return std::strcmp(stored, name) == 0 || compareNames(stored, name) == 0;
+}
+
 ParameterIndex::Slot* probe(ParameterIndex& index, uint64_t hash, const char* name) {
     const size_t mask = index.slots.size() - 1;
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         ParameterIndex::Slot& slot = index.slots[i];
         if (slot.entry == nullptr) return &slot;
-        if (slot.hash == hash && compareNames(slot.entry->name, name) == 0) return &slot;
+        if (slot.hash == hash && sameName(slot, name)) return &slot;
     }
+}
+
+ParameterIndex::Slot makeSlot(uint64_t hash, ParameterEntry* entry) {
+    ParameterIndex::Slot slot{hash, entry, {}, false};
+    const size_t length = std::strlen(entry->name);
+    if (length < ParameterIndex::kInlineName) {
+        std::memcpy(slot.name, entry->name, length + 1);
+        slot.inlined = true;
+    }
+    return slot;
 }
 
 // Allocates before it touches the index, so a failed allocation leaves the index intact.
 void grow(ParameterIndex& index) {
     std::vector<ParameterIndex::Slot> old(index.slots.empty() ? 64 : index.slots.size() * 2,
-                                          ParameterIndex::Slot{0, nullptr});
+                                          ParameterIndex::Slot{0, nullptr, {}, false});
     old.swap(index.slots);
     for (const auto& slot : old) {
         if (slot.entry != nullptr) *probe(index, slot.hash, slot.entry->name) = slot;
@@ -76,7 +101,7 @@ void appendParameter(ScriptContext& context, ParameterEntry* entry) {
     const uint64_t hash = nameHash(entry->name);
     ParameterIndex::Slot* slot = probe(index, hash, entry->name);
     if (slot->entry == nullptr) {
-        *slot = ParameterIndex::Slot{hash, entry};
+        *slot = makeSlot(hash, entry);
         ++index.used;
     }
 }
