@@ -27,27 +27,14 @@ bool isGeneric(TokenKind kind) {
     }
 }
 
-// Left spines waiting for their right children, shared by the nested walks of one thread.
-thread_local std::vector<SyntaxNode*> spineStack;
-
-class SpineFrame {
-public:
-    SpineFrame() : base_(spineStack.size()) {}
-    ~SpineFrame() { spineStack.resize(base_); }
-    SpineFrame(const SpineFrame&) = delete;
-    SpineFrame& operator=(const SpineFrame&) = delete;
-    size_t base() const { return base_; }
-
-private:
-    size_t base_;
-};
-
 // Binds node by the general rule and returns the node the caller's loop goes on with.
 SyntaxNode* bindGeneric(ScriptContext& context, SyntaxNode* node) {
-    SpineFrame frame;
+    // The left spine of general nodes, walked down here and back up below. The links up are
+    // kept on the stack that bindTree set up, shared with the nested walks.
+    std::vector<SyntaxNode*>& spine = *context.bindStack;
     SyntaxNode* bottom = node;
     while (bottom->left != nullptr && isGeneric(bottom->left->kind)) {
-        spineStack.push_back(bottom);
+        spine.push_back(bottom);
         bottom = bottom->left;
     }
     bindNode(context, bottom->left);
@@ -55,8 +42,8 @@ SyntaxNode* bindGeneric(ScriptContext& context, SyntaxNode* node) {
     for (SyntaxNode* current = bottom; current != node;) {
         bindNode(context, current->right);
         bindNode(context, current->third);
-        current = spineStack.back();
-        spineStack.pop_back();
+        current = spine.back();
+        spine.pop_back();
     }
     if (node->third == nullptr) return node->right;
     bindNode(context, node->right);
@@ -209,6 +196,8 @@ void bindNode(ScriptContext& context, SyntaxNode* node) {
             node = node->third;
             continue;
         default:
+            // Constants and other leaves: nothing to bind.
+            if (node->left == nullptr && node->right == nullptr && node->third == nullptr) return;
             node = bindGeneric(context, node);
             continue;
         }
@@ -232,6 +221,15 @@ void attachHostParameter(ScriptContext& context, SyntaxNode* node, ParameterEntr
         raiseNodeError(InvalidParameter, node, entry.name, reason.c_str());
     }
     entry.hostParameter = parameter;
+}
+
+ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
+                         const char* record, const char* field, double offset) {
+    auto* entry = new ParameterEntry{name, record, field, Unclassified, {}, nullptr, nullptr, 0,
+                                     offset};
+    appendParameter(context, entry);
+    attachHostParameter(context, node, *entry);
+    return entry;
 }
 
 }  // namespace
@@ -264,13 +262,18 @@ void bindTarget(ScriptContext& context, SyntaxNode* node) {
 }
 
 ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
-    if (context.simpleCalc == 0 && context.keltraxMode != 0 && node->kind == Name) {
-        for (char* c = const_cast<char*>(node->value.text); *c != '\0'; ++c) {
-            if (*c == '.') *c = '_';
+    if (node->kind == Name) {
+        if (context.simpleCalc == 0 && context.keltraxMode != 0) {
+            for (char* c = const_cast<char*>(node->value.text); *c != '\0'; ++c) {
+                if (*c == '.') *c = '_';
+            }
         }
+        ParameterEntry* entry = findParameter(context, node->value.text);
+        if (entry == nullptr) entry = addEntry(context, node, node->value.text, nullptr, nullptr, 0);
+        node->parameter = entry;
+        return entry;
     }
     std::string key;
-    const char* name = nullptr;
     const char* record = nullptr;
     const char* field = nullptr;
     double offset = 0;
@@ -280,24 +283,16 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
         field = tag->kind == Colon ? tag->right->value.text : tag->value.text;
         offset = *node->right->value.real;
         key = formatKey("{%s}:{%s},%g", record, field, offset);
-    } else if (node->kind == Colon) {
+    } else {
         record = node->left->value.text;
         field = node->right->value.text;
         key = formatKey("{%s}:{%s}", record, field, 0);
-    } else {
-        name = node->value.text;
     }
-    const char* lookup = name != nullptr ? name : key.c_str();
-    if (ParameterEntry* found = findParameter(context, lookup)) {
-        node->parameter = found;
-        return found;
+    ParameterEntry* entry = findParameter(context, key.c_str());
+    if (entry == nullptr) {
+        const char* name = poolCopyText(key.data(), static_cast<int32_t>(key.size()), context);
+        entry = addEntry(context, node, name, record, field, offset);
     }
-    if (name == nullptr) name = poolCopyText(key.data(), static_cast<int32_t>(key.size()), context);
-
-    auto* entry = new ParameterEntry{name, record, field, Unclassified, {}, nullptr, nullptr, 0,
-                                     offset};
-    appendParameter(context, entry);
-    attachHostParameter(context, node, *entry);
     node->parameter = entry;
     return entry;
 }
@@ -332,4 +327,14 @@ TokenKind bindArgument(ScriptContext& context, const char* parameterName, Syntax
     }
 }
 
-void bindTree(ScriptContext& context, SyntaxNode* list) { bindNode(context, list); }
+void bindTree(ScriptContext& context, SyntaxNode* list) {
+    std::vector<SyntaxNode*> spine;
+    context.bindStack = &spine;
+    try {
+        bindNode(context, list);
+    } catch (...) {
+        context.bindStack = nullptr;
+        throw;
+    }
+    context.bindStack = nullptr;
+}

@@ -3,6 +3,7 @@
 // so names that compare equal land on the same hash; candidates are confirmed with
 // compareNames itself. Only the first entry of each name is indexed, which keeps the answer
 // that of a walk in table order.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -28,25 +29,43 @@ struct ParameterIndex {
 
 namespace {
 
+// A character as compareNames sees it: a to z upper-cased, the blank dropped (0).
+constexpr std::array<uint8_t, 256> makeFold() {
+    std::array<uint8_t, 256> fold{};
+    for (size_t c = 0; c < fold.size(); ++c) fold[c] = static_cast<uint8_t>(c);
+    for (size_t c = 'a'; c <= 'z'; ++c) fold[c] = static_cast<uint8_t>(c - 'a' + 'A');
+    fold[' '] = 0;
+    return fold;
+}
+
+constexpr std::array<uint8_t, 256> kFold = makeFold();
+
 uint64_t nameHash(const char* name) {
     uint64_t hash = 1469598103934665603ull;
-    bool trailingBlank = false;
+    unsigned char last = 0;
     for (; *name != '\0'; ++name) {
-        char c = *name;
-        trailingBlank = c == ' ';
-        if (trailingBlank) continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        last = static_cast<unsigned char>(*name);
+        const uint8_t folded = kFold[last];
+        if (folded != 0) hash = (hash ^ folded) * 1099511628211ull;
     }
-    hash ^= trailingBlank ? 0x9E3779B97F4A7C15ull : 0;
+    hash ^= last == ' ' ? 0x9E3779B97F4A7C15ull : 0;
     return hash | 1;  // never 0, so a stored hash never looks like an empty slot's
 }
 
 // Equal texts are the same name, so the byte compare settles the usual case; compareNames
 // decides the rest exactly as it would alone.
+bool identical(const char* a, const char* b) {
+    while (*a == *b) {
+        if (*a == '\0') return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 bool sameName(const ParameterIndex::Slot& slot, const char* name) {
     const char* stored = slot.inlined ? slot.name : slot.entry->name;
-    return std::strcmp(stored, name) == 0 || compareNames(stored, name) == 0;
+    return identical(stored, name) || compareNames(stored, name) == 0;
 }
 
 ParameterIndex::Slot* probe(ParameterIndex& index, uint64_t hash, const char* name) {

@@ -17,6 +17,20 @@ bool isNameChar(int32_t c, bool keltrax) {
            (keltrax && c == '.');
 }
 
+// Consumes characters while they satisfy the predicate. The predicate is false for the
+// terminating zero, so a run never leaves the text; a satisfied lookahead means there is one.
+template <class Predicate>
+void skipWhile(ScriptContext& context, Predicate matches) {
+    if (!matches(context.lookahead)) return;
+    const char* text = context.text;
+    int32_t position = context.position;
+    do {
+        ++position;
+    } while (matches(static_cast<signed char>(text[position])));
+    context.position = position;
+    context.lookahead = static_cast<signed char>(text[position]);
+}
+
 [[noreturn]] void invalidCharacter(ScriptContext& context, int32_t ch) {
     char shown[32];
     if (ch >= 0x20 && ch < 0x7F) {
@@ -35,12 +49,15 @@ void setToken(ScriptContext& context, TokenKind kind) {
 // name -> letter {letter | digit | _ | # | $ | . (naming mode)}, at most 600 characters
 void scanName(ScriptContext& context) {
     const bool keltrax = context.keltraxMode != 0;
-    int32_t length = 1;
-    while (length < kMaxNameLength && isNameChar(context.lookahead, keltrax)) {
-        advanceChar(context);
-        ++length;
-    }
     const char* start = context.text + context.tokenStart;
+    const int32_t limit = context.tokenStart + kMaxNameLength;
+    int32_t position = context.position;  // the lookahead; the first letter is consumed
+    while (position < limit && isNameChar(static_cast<signed char>(context.text[position]), keltrax)) {
+        ++position;
+    }
+    context.position = position;
+    context.lookahead = static_cast<signed char>(context.text[position]);
+    const int32_t length = position - context.tokenStart;
     const TokenKind kind = lookupReservedWord(start, length);
     if (kind != Name) {
         setToken(context, kind);
@@ -248,12 +265,12 @@ void scanToken(ScriptContext& context) {
         advanceChar(context);
         switch (ch) {
         case ' ': case '\t': case '\f': case '\r':
-            while (isBlank(context.lookahead)) advanceChar(context);
+            skipWhile(context, isBlank);
             continue;
         case '\n': setToken(context, New_Line); return;
         case '_': joinLines(context); continue;
         case '\'':
-            while (context.lookahead != '\n' && context.lookahead != 0) advanceChar(context);
+            skipWhile(context, [](int32_t c) { return c != '\n' && c != 0; });
             continue;
         case '"': scanDelimited(context, '"', Char_Const, ClosingDoubleQuoteMissing); return;
         case '{': scanDelimited(context, '}', Name, ClosingBraceMissing); return;

@@ -18,7 +18,7 @@ static_assert(sizeof(BlockHeader) <= kHeaderSize);
 
 }  // namespace
 
-void* poolAlloc(int32_t size, ScriptContext& context) {
+void* poolAllocBlock(int32_t size, ScriptContext& context) {
     if (size < 0 || size > INT32_MAX - 7) raiseScriptError(MemoryFull, context, 0, "", "");
     size = (size + 7) & ~7;
     if (context.poolBlocks != nullptr && size <= context.poolRemaining) {
@@ -38,13 +38,6 @@ void* poolAlloc(int32_t size, ScriptContext& context) {
     context.poolCursor = result + size;
     context.poolRemaining = usable - size;
     return result;
-}
-
-char* poolCopyText(const char* text, int32_t length, ScriptContext& context) {
-    auto* copy = static_cast<char*>(poolAlloc(length + 1, context));
-    if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
-    copy[length] = '\0';
-    return copy;
 }
 
 void poolRelease(ScriptContext& context) {

@@ -19,6 +19,10 @@ struct ReservedWord {
 };
 
 ReservedWord* chains[kChainCount];
+// A name can only be a reserved word if its first letter starts one and its length is that
+// of one: most names are turned away here without the upper-case copy and the hash.
+bool reservedInitial[256];
+int32_t shortestReservedWord = kLongestReservedWord;
 std::atomic<bool> initPending{false};
 std::once_flag initOnce;
 
@@ -54,6 +58,10 @@ void initFrontEnd() {
         ReservedWord*& chain = chains[hashWord(word, length)];
         *entry = ReservedWord{word, kind, chain};
         chain = entry;
+        const auto initial = static_cast<unsigned char>(word[0]);
+        reservedInitial[initial] = true;
+        reservedInitial[initial - 'A' + 'a'] = true;
+        if (length < shortestReservedWord) shortestReservedWord = length;
     }
     INISETC();
 }
@@ -68,7 +76,10 @@ void ensureFrontEndInitialised() {
 }
 
 TokenKind lookupReservedWord(const char* name, int32_t length) {
-    if (length > kLongestReservedWord) return Name;
+    if (length > kLongestReservedWord || length < shortestReservedWord ||
+        !reservedInitial[static_cast<unsigned char>(name[0])]) {
+        return Name;
+    }
     char upper[kLongestReservedWord + 1];
     for (int32_t i = 0; i < length; ++i) {
         const char c = name[i];

@@ -33,9 +33,7 @@ void releaseContext(ScriptContext& context) {
     context.root = nullptr;
 }
 
-NestingGuard::NestingGuard(ScriptContext& context, int32_t position) : context_(context) {
-    if (++context_.nestingDepth > kMaxNestingDepth) {
-        --context_.nestingDepth;
-        raiseScriptError(MemoryFull, context_, position, "", "");
-    }
+void raiseNestingTooDeep(ScriptContext& context, int32_t position) {
+    --context.nestingDepth;
+    raiseScriptError(MemoryFull, context, position, "", "");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/errors.h"
 #include "frontend/tokens.h"
@@ -46,6 +47,7 @@ struct ScriptContext {
     // Bookkeeping of our own, beyond the record above.
     int32_t nestingDepth;        // recursion depth of the parser and binder, bounded
     ParameterIndex* index;       // name index of the parameter table, owned
+    std::vector<SyntaxNode*>* bindStack;  // binder's spine stack while bindTree runs
 };
 
 // Deepest nesting of brackets, operators and blocks the parser and binder accept; deeper
@@ -61,8 +63,27 @@ void initContext(ScriptContext& context);
 void releaseContext(ScriptContext& context);
 
 // 8-byte aligned pool memory, valid until poolRelease; raises MemoryFull when exhausted.
-void* poolAlloc(int32_t size, ScriptContext& context);
-char* poolCopyText(const char* text, int32_t length, ScriptContext& context);
+void* poolAllocBlock(int32_t size, ScriptContext& context);
+inline void* poolAlloc(int32_t size, ScriptContext& context) {
+    // Every node and text of a parse comes through here: the common case stays inline.
+    if (size >= 0 && size <= context.poolRemaining && context.poolBlocks != nullptr) {
+        size = (size + 7) & ~7;
+        if (size <= context.poolRemaining) {
+            char* result = context.poolCursor;
+            context.poolCursor += size;
+            context.poolRemaining -= size;
+            return result;
+        }
+    }
+    return poolAllocBlock(size, context);
+}
+inline char* poolCopyText(const char* text, int32_t length, ScriptContext& context) {
+    auto* copy = static_cast<char*>(poolAlloc(length + 1, context));
+    // Names are short: a plain loop beats a call for them.
+    for (int32_t i = 0; i < length; ++i) copy[i] = text[i];
+    copy[length] = '\0';
+    return copy;
+}
 void poolRelease(ScriptContext& context);
 
 // Formats the message, reports it to the host (message, then position) and throws.
@@ -88,9 +109,13 @@ const char* describeToken(ScriptContext& context, TokenKind kind, const TokenVal
 int compareNames(const char* a, const char* b);
 
 // RAII bracket for recursive rules: raises MemoryFull at the position when too deep.
+[[noreturn]] void raiseNestingTooDeep(ScriptContext& context, int32_t position);
+
 class NestingGuard {
 public:
-    NestingGuard(ScriptContext& context, int32_t position);
+    NestingGuard(ScriptContext& context, int32_t position) : context_(context) {
+        if (++context_.nestingDepth > kMaxNestingDepth) raiseNestingTooDeep(context_, position);
+    }
     ~NestingGuard() { --context_.nestingDepth; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;

@@ -18,8 +18,20 @@ struct SyntaxNode {
     ScriptContext* context;      // the context whose pool holds the node
 };
 
-SyntaxNode* newNode(ScriptContext& context, TokenKind kind, int32_t position, SyntaxNode* left,
-                    SyntaxNode* right, SyntaxNode* third);
+inline SyntaxNode* newNode(ScriptContext& context, TokenKind kind, int32_t position,
+                           SyntaxNode* left, SyntaxNode* right, SyntaxNode* third) {
+    auto* node = static_cast<SyntaxNode*>(poolAlloc(sizeof(SyntaxNode), context));
+    node->kind = kind;
+    node->position = position;
+    node->left = left;
+    node->right = right;
+    node->third = third;
+    node->value.none = nullptr;
+    node->length = 0;
+    node->parameter = nullptr;
+    node->context = &context;
+    return node;
+}
 // A leaf from the current token; then scans the next token.
 SyntaxNode* nodeFromToken(ScriptContext& context);
 

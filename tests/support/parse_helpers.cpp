@@ -37,7 +37,9 @@ std::string ParsedScript::usages() const {
     std::string text;
     for (const ParameterEntry* entry = context_.parameters; entry != nullptr; entry = entry->next) {
         if (!text.empty()) text += ' ';
-        text += std::string(entry->name) + ":" + usageName(entry->usage);
+        text += entry->name;
+        text += ':';
+        text += usageName(entry->usage);
     }
     return text;
 }
