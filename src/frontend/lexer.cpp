@@ -1,6 +1,7 @@
 // The scanner. One switch on the current character; each helper reads one kind of token.
 #include "frontend/lexer.h"
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -252,9 +253,53 @@ void scanOperator(ScriptContext& context, int32_t second, TokenKind withSecond,
     }
 }
 
+// Tokens of one character that nothing can extend.
+constexpr std::array<TokenKind, 128> makeSingleTokens() {
+    std::array<TokenKind, 128> single{};
+    for (auto& kind : single) kind = No_Token;
+    single['\n'] = New_Line;
+    single['('] = Left_Bracket;
+    single[')'] = Right_Bracket;
+    single['['] = Left_Square;
+    single[']'] = Right_Square;
+    single[','] = Comma;
+    single['&'] = Concatenate;
+    single['*'] = Multiply;
+    single['+'] = Plus;
+    single['-'] = Minus;
+    single['/'] = Divide;
+    single['^'] = Power;
+    single['='] = Equal;
+    return single;
+}
+
+constexpr std::array<TokenKind, 128> kSingleTokens = makeSingleTokens();
+
+// The common case kept in registers: blanks, then a one-character token. Returns false, with
+// the blanks consumed, when the token is anything else.
+bool scanSimpleToken(ScriptContext& context) {
+    const char* text = context.text;
+    if (text == nullptr) return false;
+    int32_t position = context.position;
+    int32_t ch = context.lookahead;
+    while (isBlank(ch)) ch = static_cast<signed char>(text[++position]);
+    const TokenKind kind = ch > 0 ? kSingleTokens[static_cast<size_t>(ch)] : No_Token;
+    if (kind == No_Token) {
+        context.position = position;
+        context.lookahead = ch;
+        return false;
+    }
+    context.tokenStart = position;
+    context.position = position + 1;
+    context.lookahead = static_cast<signed char>(text[position + 1]);
+    setToken(context, kind);
+    return true;
+}
+
 }  // namespace
 
 void scanToken(ScriptContext& context) {
+    if (scanSimpleToken(context)) return;
     for (;;) {
         const int32_t ch = context.lookahead;
         context.tokenStart = context.position;
