@@ -40,7 +40,7 @@ constexpr std::array<uint8_t, 256> makeFold() {
 
 constexpr std::array<uint8_t, 256> kFold = makeFold();
 
-uint64_t nameHash(const char* name) {
+[[gnu::always_inline]] inline uint64_t nameHash(const char* name) {
     uint64_t hash = 1469598103934665603ull;
     unsigned char last = 0;
     for (; *name != '\0'; ++name) {
@@ -68,7 +68,9 @@ bool sameName(const ParameterIndex::Slot& slot, const char* name) {
     return identical(stored, name) || compareNames(stored, name) == 0;
 }
 
-ParameterIndex::Slot* probe(ParameterIndex& index, uint64_t hash, const char* name) {
+// Inlined into the lookup, which binding calls for every name it meets.
+[[gnu::always_inline]] inline ParameterIndex::Slot* probe(ParameterIndex& index, uint64_t hash,
+                                                         const char* name) {
     const size_t mask = index.slots.size() - 1;
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         ParameterIndex::Slot& slot = index.slots[i];
