@@ -21,7 +21,10 @@ std::string distinctNamesScript(int32_t lines, int32_t names) {
     char line[80];
     for (int32_t k = 0; k < lines; ++k) {
         const int32_t n = k % names;
-        const int length = std::snprintf(line, sizeof line, "X%d = A%d + B * 2 - C / 4\n", n, n);
+        // Names of one width whatever their number: the texts differ only in how many distinct
+        // names they hold, so their times per line compare directly.
+        const int length =
+            std::snprintf(line, sizeof line, "X%05d = A%05d + B * 2 - C / 4\n", n, n);
         text.append(line, static_cast<size_t>(length));
     }
     return text;

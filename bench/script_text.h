@@ -9,8 +9,9 @@
 // workload when targets is 1000 and lines 100,000, so the figures compare across languages.
 std::string assignmentScript(int32_t lines, int32_t targets);
 
-// lines statements "X<k mod names> = A<k mod names> + B * 2 - C / 4": 2 * names distinct
-// names, for telling whether name lookup grows with the table.
+// lines statements "X<k mod names> = A<k mod names> + B * 2 - C / 4", the numbers written
+// with five digits: 2 * names distinct names, for telling whether name lookup grows with the
+// table.
 std::string distinctNamesScript(int32_t lines, int32_t names);
 
 // Number of '\n' in text.
