@@ -31,7 +31,7 @@ bool isGeneric(TokenKind kind) {
 SyntaxNode* bindGeneric(ScriptContext& context, SyntaxNode* node) {
     // The left spine of general nodes, walked down here and back up below. The links up are
     // kept on the stack that bindTree set up, shared with the nested walks.
-    std::vector<SyntaxNode*>& spine = *context.bindStack;
+    std::vector<SyntaxNode*>& spine = context.binder->spine;
     SyntaxNode* bottom = node;
     while (bottom->left != nullptr && isGeneric(bottom->left->kind)) {
         spine.push_back(bottom);
@@ -77,7 +77,7 @@ void bindIf(ScriptContext& context, SyntaxNode* node) {
     for (ParameterEntry* entry : pending) {
         if (entry->usage == Output) {
             writtenInThen.push_back(entry);
-            entry->usage = Unclassified;
+            setPending(context, *entry);
         } else if (entry->usage == Unclassified) {
             entry->usage = PartialOutput;
         }
@@ -86,7 +86,7 @@ void bindIf(ScriptContext& context, SyntaxNode* node) {
          entry != nullptr; entry = entry->next) {
         if (entry->usage == Output) {
             writtenInThen.push_back(entry);
-            entry->usage = Unclassified;
+            setPending(context, *entry);
         }
     }
 
@@ -328,13 +328,13 @@ TokenKind bindArgument(ScriptContext& context, const char* parameterName, Syntax
 }
 
 void bindTree(ScriptContext& context, SyntaxNode* list) {
-    std::vector<SyntaxNode*> spine;
-    context.bindStack = &spine;
+    BinderState state;
+    context.binder = &state;
     try {
         bindNode(context, list);
     } catch (...) {
-        context.bindStack = nullptr;
+        context.binder = nullptr;
         throw;
     }
-    context.bindStack = nullptr;
+    context.binder = nullptr;
 }

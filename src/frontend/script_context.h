@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "frontend/errors.h"
 #include "frontend/tokens.h"
@@ -14,6 +13,7 @@ struct ICalculation;
 struct SyntaxNode;
 struct ParameterEntry;
 struct ParameterIndex;
+struct BinderState;
 
 // The value of a token or leaf: which member holds it follows from the kind.
 union TokenValue {
@@ -47,7 +47,7 @@ struct ScriptContext {
     // Bookkeeping of our own, beyond the record above.
     int32_t nestingDepth;        // recursion depth of the parser and binder, bounded
     ParameterIndex* index;       // name index of the parameter table, owned
-    std::vector<SyntaxNode*>* bindStack;  // binder's spine stack while bindTree runs
+    BinderState* binder;         // the binding pass's working state while bindTree runs
 };
 
 // Deepest nesting of brackets, operators and blocks the parser and binder accept; deeper

@@ -51,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "a:Input y:InputOutput b:Input z:Output"},
         UsageCase{"IF a THEN\ny = 1\nELSE\nFOR i = 1 TO 2\ny = 2\nNEXT\nENDIF",
                   "a:Input y:PartialOutput i:PartialOutput"},
-        UsageCase{"IF a THEN\ny = 1\nELSEIF b THEN\ny = 2\nELSE\ny = 3\nENDIF", "a:Input y:Output b:Input"}));
+        UsageCase{"IF a THEN\ny = 1\nELSEIF b THEN\ny = 2\nELSE\ny = 3\nENDIF", "a:Input y:Output b:Input"},
+        // Written on every path of three nested IFs, each entry pending in turn.
+        UsageCase{"IF a THEN\ny = 1\nELSEIF b THEN\ny = 2\nELSEIF c THEN\ny = 3\nELSE\ny = 4\nENDIF",
+                  "a:Input y:Output b:Input c:Input"},
+        UsageCase{"IF a THEN\ny = 1\nELSEIF b THEN\ny = 2\nELSEIF c THEN\ny = 3\nENDIF",
+                  "a:Input y:PartialOutput b:Input c:Input"}));
 
 TEST(Binding, SharesOneEntryAndKeepsTheFirstSpelling) {
     ParsedScript parsed("r = rec:fld + REC:FLD");
