@@ -211,16 +211,23 @@ std::string formatKey(const char* format, const char* record, const char* field,
     return key;
 }
 
+// The host's (or a formula's) parameter object of that name, one reference taken; a refusal
+// is an invalid parameter at the position.
+ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
+                                 int32_t position) {
+    BstrHolder key(bstrFromAnsi(name));
+    ICalcParameter* parameter = nullptr;
+    if (from->GetParameterByName(key.get(), &parameter) != S_OK) {
+        if (parameter != nullptr) parameter->Release();
+        const std::string reason = std::string("Error getting parameter \"") + name + "\"";
+        raiseScriptError(InvalidParameter, context, position, name, reason.c_str());
+    }
+    return parameter;
+}
+
 void attachHostParameter(ScriptContext& context, SyntaxNode* node, ParameterEntry& entry) {
     if (context.simpleCalc != 0 || context.host == nullptr) return;
-    BstrHolder key(bstrFromAnsi(entry.name));
-    ICalcParameter* parameter = nullptr;
-    if (context.host->GetParameterByName(key.get(), &parameter) != S_OK) {
-        if (parameter != nullptr) parameter->Release();
-        const std::string reason = std::string("Error getting parameter \"") + entry.name + "\"";
-        raiseNodeError(InvalidParameter, node, entry.name, reason.c_str());
-    }
-    entry.hostParameter = parameter;
+    entry.hostParameter = requestParameter(context, context.host, entry.name, node->position);
 }
 
 ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
@@ -299,14 +306,8 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
 
 TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
                        ICalculation* formula) {
-    BstrHolder name(bstrFromAnsi(parameterName));
-    ICalcParameter* parameter = nullptr;
-    if (formula->GetParameterByName(name.get(), &parameter) != S_OK) {
-        if (parameter != nullptr) parameter->Release();
-        const std::string reason = std::string("Error getting parameter \"") + parameterName + "\"";
-        const int32_t position = argument != nullptr ? argument->position : -1;
-        raiseScriptError(InvalidParameter, context, position, parameterName, reason.c_str());
-    }
+    const int32_t position = argument != nullptr ? argument->position : -1;
+    ICalcParameter* parameter = requestParameter(context, formula, parameterName, position);
     if (parameter == nullptr) return Exp_List;
     SHORT direction = 0;
     parameter->get_Direction(&direction);
