@@ -15,6 +15,8 @@ void bindTree(ScriptContext& context, SyntaxNode* list);
 // Finds or creates the entry of a Name, Colon or TimeShift node and sets node->parameter.
 ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node);
 
+// The three below run only inside bindTree, from the formula-call binding.
+
 // Binds one formula argument by the direction of the formula's parameter of that name and
 // returns the kind for its list link (Input_Token, Output_Token, Input_Output_Token or
 // Exp_List).
