@@ -19,6 +19,11 @@ WINPLAT_API void VariantInit(VARIANTARG* value);
 WINPLAT_API HRESULT VariantClear(VARIANTARG* value);
 WINPLAT_API HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source);
 
+/* Date texts as OLE Automation gives and reads them under an English (United States) user
+ * locale; the only locale taken is LOCALE_USER_DEFAULT and the only flags 0. */
+WINPLAT_API HRESULT VarBstrFromDate(DATE dateIn, LCID locale, ULONG flags, BSTR* textOut);
+WINPLAT_API HRESULT VarDateFromStr(LPCOLESTR textIn, LCID locale, ULONG flags, DATE* dateOut);
+
 #ifdef __cplusplus
 }
 #endif
