@@ -39,6 +39,14 @@ typedef struct ICalculation ICalculation;
 /* The result codes of the script phases: 0 to 44 are errors, 45 success. */
 #define ZENTREL_SUCCESS 45
 
+/* Runs a calculation script for the host: parse and bind, load the inputs from the
+ * calculation's parameters, execute, and store the written outputs after a clean run. Errors
+ * reach the host as the calculation's error message and position. keltraxMode and
+ * suppressTagSetValue are on when nonzero. */
+ZENTREL_API void execute_zentrel_exx(ICalculation* calculation, int32_t keltraxMode,
+                                     const char* script, uint8_t timeShiftCalls,
+                                     int32_t suppressTagSetValue);
+
 /* Contexts created afterwards use the alternative naming mode. */
 ZENTREL_API void SetModeKeltrax(void);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 struct IDispatch;
+struct SyntaxNode;
 
 enum ValueType : int32_t {
     Integer = 0,
@@ -69,5 +70,25 @@ void makeNull(CalcValue& value);
 void markConstant(CalcValue& value);
 // Takes a reference on object (may be null) and drops the one held before.
 void setObject(CalcValue& value, IDispatch* object);
+
+// Truth of comparisons and conditions: only True satisfies a condition.
+enum Truth : int32_t { False = 0, True = 1, Unknown = 2 };
+
+int16_t statusFromLevel(int16_t level);
+int16_t levelFromStatus(int16_t status);
+// The quality merge of two-operand arithmetic: the worse level, and the status of that level.
+void combineQuality(CalcValue& target, const CalcValue& other);
+
+// True when every character is the blank (32); the empty text is blank.
+bool isBlank(const std::string& text);
+
+// Conversions in place. Those that can fail raise at the node; none of them returns on error.
+void toText(CalcValue& value);
+void textToReal(CalcValue& value, const SyntaxNode* node);
+void textToTimestamp(CalcValue& value, const SyntaxNode* node);
+void textToInteger(CalcValue& value, const CalcValue& other, const SyntaxNode* node);
+void toInteger(CalcValue& value, const SyntaxNode* node);
+[[noreturn]] void raiseTypeMismatch(const char* expected, const CalcValue& value,
+                                    const SyntaxNode* node);
 
 #endif

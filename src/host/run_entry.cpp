@@ -1,0 +1,153 @@
+// The script run entry: parse and bind, load the inputs from the host, execute, and store
+// the written outputs back, only after a clean run.
+#include <new>
+
+#include "binding/parameter_table.h"
+#include "frontend/lexer.h"
+#include "frontend/parser.h"
+#include "host/bstr_text.h"
+#include "host/calc_interfaces.h"
+#include "host/export_guard.h"
+#include "host/variant_conversion.h"
+#include "interp/interpreter.h"
+#include "platform/afx_module.h"
+#include "platform/ole_auto.h"
+#include "zentrel/zentrel.h"
+
+namespace {
+
+// Holds one reference on a host parameter and drops it on every path.
+class ParameterRef {
+public:
+    explicit ParameterRef(ICalcParameter* parameter) : parameter_(parameter) {}
+    ~ParameterRef() {
+        if (parameter_ != nullptr) parameter_->Release();
+    }
+    ParameterRef(const ParameterRef&) = delete;
+    ParameterRef& operator=(const ParameterRef&) = delete;
+    ICalcParameter* operator->() const { return parameter_; }
+    explicit operator bool() const { return parameter_ != nullptr; }
+
+private:
+    ICalcParameter* parameter_;
+};
+
+// Clears the VARIANT on every path.
+class VariantHolder {
+public:
+    VariantHolder() { VariantInit(&value_); }
+    ~VariantHolder() { VariantClear(&value_); }
+    VariantHolder(const VariantHolder&) = delete;
+    VariantHolder& operator=(const VariantHolder&) = delete;
+    VARIANT& get() { return value_; }
+
+private:
+    VARIANT value_;
+};
+
+using TextGetter = HRESULT (ICalcParameter::*)(BSTR*);
+
+std::string hostText(ICalcParameter* parameter, TextGetter getter) {
+    BstrHolder text;
+    (parameter->*getter)(text.out());
+    return ansiFromBstr(text.get());
+}
+
+void loadEntry(ParameterEntry& entry) {
+    ParameterRef parameter(hostParameterOf(entry));
+    if (!parameter) return;
+    VariantHolder variant;
+    SHORT level = kLevelNoLevel;
+    SHORT status = kStatusNoStatus;
+    DATE timestamp = 0;
+    parameter->GetValue(&variant.get(), &level, &status, &timestamp);
+    LONG recordId = 0, fieldTag = 0, recordAux = 0;
+    parameter->GetRecordRef(&recordId, &fieldTag, &recordAux);
+    CalcValue& value = entry.value;
+    variantToValue(variant.get(), value);
+    value.status = status;
+    value.level = level;
+    value.recordId = recordId;
+    value.fieldTag = fieldTag;
+    value.recordAux = recordAux;
+    value.timestamp = timestamp;
+    LONG integer = 0;
+    parameter->get_HostIntegerB(&integer);
+    value.attrLong2 = integer;
+    value.attrText1 = hostText(parameter.operator->(), &ICalcParameter::get_HostText1);
+    value.attrText2 = hostText(parameter.operator->(), &ICalcParameter::get_HostText2);
+    value.attrText3 = hostText(parameter.operator->(), &ICalcParameter::get_HostText3);
+    value.attrText4 = hostText(parameter.operator->(), &ICalcParameter::get_HostText4);
+    integer = 0;
+    parameter->get_HostIntegerA(&integer);
+    value.attrLong1 = integer;
+}
+
+void storeEntry(ParameterEntry& entry) {
+    ParameterRef parameter(hostParameterOf(entry));
+    if (!parameter) return;
+    VariantHolder variant;
+    if (valueToVariant(entry.value, variant.get()) != kConversionDone) return;
+    SHORT level = entry.value.level;
+    SHORT status = entry.value.status;
+    DATE timestamp = entry.value.timestamp;
+    parameter->SetValue(&variant.get(), &level, &status, &timestamp);
+}
+
+void loadInputs(ScriptContext& context) {
+    for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
+        if (entry->usage == Input || entry->usage == InputOutput) loadEntry(*entry);
+    }
+}
+
+void storeOutputs(ScriptContext& context) {
+    for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
+        const bool output = entry->usage == Output || entry->usage == InputOutput ||
+                            entry->usage == PartialOutput;
+        if (output && entry->written != 0) storeEntry(*entry);
+    }
+}
+
+// The heap ran out during the run: the host hears of it as of an exhausted pool.
+void reportMemoryFull(ScriptContext& context) {
+    try {
+        raiseScriptError(MemoryFull, context, 0, "", "");
+    } catch (...) {
+    }
+}
+
+void run(ScriptContext& context) {
+    if (parseScript(context) != Success) return;
+    try {
+        loadInputs(context);
+        if (executeScript(context) == Success) storeOutputs(context);
+    } catch (const ScriptError&) {
+    } catch (const std::bad_alloc&) {
+        reportMemoryFull(context);
+    }
+}
+
+}  // namespace
+
+ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltraxMode,
+                                        const char* script, uint8_t timeShiftCalls,
+                                        int32_t suppressTagSetValue) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    runGuarded([&] {
+        ensureFrontEndInitialised();
+        ScriptContext context;
+        initContext(context);
+        context.host = calculation;
+        context.keltraxMode = keltraxMode;
+        context.text = script;
+        context.timeShiftCalls = timeShiftCalls;
+        context.suppressTagSetValue = suppressTagSetValue;
+        try {
+            run(context);
+        } catch (...) {
+            releaseContext(context);
+            throw;
+        }
+        releaseContext(context);
+    });
+}

@@ -1,0 +1,208 @@
+// The interpreter through the run entry: every operator's type cells that matter, conditions
+// with three-valued logic, and the statements' edge cases.
+#include <gtest/gtest.h>
+
+#include "host/run_test_helpers.h"
+
+namespace {
+
+using testing_support::ScriptRun;
+
+struct ValueCase {
+    const char* expression;
+    const char* stored;  // OUT as stored, or the error message
+};
+
+class Operators : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(Operators, GiveTheTableResult) {
+    ScriptRun run(std::string("S = \"1.5\"\nE = \"\"\nA = \"a\"\nOUT = ") + GetParam().expression);
+    const std::string got = run.message().empty() ? run.stored("OUT") : run.message();
+    EXPECT_EQ(got, GetParam().stored) << GetParam().expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic, Operators,
+    ::testing::Values(
+        ValueCase{"7 / 2", "I4:3"}, ValueCase{"-7 / 2", "I4:-3"}, ValueCase{"7 / 0", "EMPTY"},
+        ValueCase{"7.5 / 0.0", "EMPTY"}, ValueCase{"7 / 2.0", "R8:3.5"},
+        ValueCase{"S / 0", "EMPTY"}, ValueCase{"2 ^ 3", "R8:8"}, ValueCase{"NULL ^ A", "EMPTY"},
+        ValueCase{"2147483647 + 1", "I4:-2147483648"},
+        ValueCase{"-2147483647 - 1 - 1", "I4:2147483647"},
+        ValueCase{"(-2147483647 - 1) / -1", "I4:-2147483648"},
+        ValueCase{"-(-2147483647 - 1)", "I4:-2147483648"},
+        ValueCase{"65536 * 65536", "I4:0"},
+        ValueCase{"S + 2", "R8:3.5"}, ValueCase{"2 + S", "R8:3.5"}, ValueCase{"A + \"b\"", "BSTR:ab"},
+        ValueCase{"A & 5", "BSTR:a5"}, ValueCase{"1.5 & NULL", "BSTR:1.5"},
+        ValueCase{"E + 2", "EMPTY"}, ValueCase{"2 * E", "EMPTY"},
+        ValueCase{"A + NULL", "Expecting \"CHARACTER\" expression, found \"NULL\" at line 4"},
+        ValueCase{"A * 2", "Invalid REAL value: \"a\" at line 4"},
+        ValueCase{"S - A", "Expecting \"INTEGER or REAL\" expression, found \"CHARACTER\" at line 4"},
+        ValueCase{"2 ^ S", "Expecting \"REAL or INT\" expression, found \"CHARACTER\" at line 4"},
+        ValueCase{"S ^ 2", "Expecting \"INT or REAL\" expression, found \"CHARACTER\" at line 4"},
+        ValueCase{"-A", "Expecting \"INT or REAL\" expression, found \"CHARACTER\" at line 4"},
+        ValueCase{"1 + NULL", "EMPTY"}, ValueCase{"NULL - A", "EMPTY"},
+        ValueCase{"(1 = 1)", "Invalid value expression: \"=\" at line 4"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Timestamps, Operators,
+    ::testing::Values(
+        ValueCase{"(OUT.TIMESTAMP + 1) - OUT.TIMESTAMP", "R8:1"},
+        ValueCase{"OUT.TIMESTAMP + 1:30", "DATE:0.0625"},
+        ValueCase{"OUT.TIMESTAMP * 2", "Expecting \"INT or REAL\" expression, found \"TIMESTAMP\" at line 4"},
+        ValueCase{"1 + OUT.TIMESTAMP", "Expecting \"REAL or INT\" expression, found \"TIMESTAMP\" at line 4"},
+        ValueCase{"OUT.TIMESTAMP - A", "Expecting \"TIMESTAMP, REAL or INT\" expression, found \"CHARACTER\" at line 4"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Quality, Operators,
+    ::testing::Values(ValueCase{"QSTATUS_NO_FIELD", "I4:-32768"}, ValueCase{"QLEVEL_BAD", "I4:2"},
+                      ValueCase{"IF NULL = 1 THEN 1", "EMPTY"},
+                      ValueCase{"IF NULL THEN 1", "Invalid condition: reserved word \"NULL\" at line 4"},
+                      ValueCase{"IF 1 = 1 THEN 1 ELSE 2", "I4:1"},
+                      ValueCase{"IF 1 = 2 THEN 1 ELSE 2", "I4:2"}));
+
+struct ConditionCase {
+    const char* condition;
+    const char* truth;  // "True", "False" or "Unknown"
+};
+
+class Conditions : public ::testing::TestWithParam<ConditionCase> {};
+
+TEST_P(Conditions, AreThreeValued) {
+    const std::string c = GetParam().condition;
+    ScriptRun run("S = \"10\"\nT = \"abc\"\nB = \"abc \"\nE = \"\"\nIF " + c + " THEN\nOUT = 1\nELSEIF NOT (" + c +
+            ") THEN\nOUT = 0\nELSE\nOUT = 2\nENDIF");
+    const std::string stored = run.message().empty() ? run.stored("OUT") : run.message();
+    const std::string truth = stored == "I4:1" ? "True" : stored == "I4:0" ? "False" : stored == "I4:2" ? "Unknown" : stored;
+    EXPECT_EQ(truth, GetParam().truth) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logic, Conditions,
+    ::testing::Values(
+        ConditionCase{"5 = NULL", "Unknown"}, ConditionCase{"QSTATUS_INITIAL = QLEVEL_GOOD", "True"}, ConditionCase{"(5 = NULL) OR (1 = 1)", "True"},
+        ConditionCase{"(5 = NULL) AND (1 = 2)", "False"}, ConditionCase{"(5 = NULL) AND (1 = 1)", "Unknown"},
+        ConditionCase{"S = 10", "True"}, ConditionCase{"10 = S", "True"},
+        ConditionCase{"T = 10", "Invalid INTEGER value: \"abc\" at line 5"},
+        ConditionCase{"E = 1.5", "Unknown"}, ConditionCase{"\"ABC\" = T", "False"},
+        ConditionCase{"B = T", "False"}, ConditionCase{"T < B", "True"},
+        ConditionCase{"2 < 3", "True"}, ConditionCase{"3 <= 3", "True"}, ConditionCase{"3 > 3", "False"},
+        ConditionCase{"3 >= 4", "False"}, ConditionCase{"2 <> 3", "True"},
+        ConditionCase{"NULL IS NULL", "True"}, ConditionCase{"E IS NULL", "False"},
+        ConditionCase{"NOT (NULL IS NULL)", "False"},
+        ConditionCase{"1 = OUT.TIMESTAMP", "Expecting \"INT\" expression, found \"TIMESTAMP\" at line 5"},
+        ConditionCase{"1 + 1", "Invalid condition: \"+\" at line 5"}));
+
+TEST(Conditions, RealFourComparesInSinglePrecision) {
+    ScriptRun run("OUT = (IF R4 = 0.1 THEN 1 ELSE 0) + (IF 0 = Z4 THEN 10 ELSE 0)", [](auto& host) {
+        auto& r4 = host.parameter("R4");
+        r4.held.value.vt = VT_R4;
+        r4.held.value.fltVal = 0.1f;
+        auto& z4 = host.parameter("Z4");
+        z4.held.value.vt = VT_R4;
+        z4.held.value.fltVal = 0.0f;
+    });
+    EXPECT_EQ(run.stored("OUT"), "I4:11");
+}
+
+struct StatementCase {
+    const char* script;
+    const char* out;    // OUT as stored
+    const char* index;  // I as stored
+};
+
+class Statements : public ::testing::TestWithParam<StatementCase> {};
+
+TEST_P(Statements, RunAsTheRulesSay) {
+    ScriptRun run(GetParam().script);
+    EXPECT_EQ(run.message(), "") << GetParam().script;
+    EXPECT_EQ(run.stored("OUT"), GetParam().out) << GetParam().script;
+    EXPECT_EQ(run.stored("I"), GetParam().index) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, Statements,
+    ::testing::Values(
+        StatementCase{"OUT = 0\nFOR I = 1 TO 3\nOUT = OUT + I\nNEXT", "I4:6", "not stored"},
+        StatementCase{"OUT = 0\nFOR I = 3 TO 1\nOUT = OUT + I\nNEXT\nI = I", "I4:0", "I4:3"},
+        StatementCase{"OUT = 0\nFOR I = 3 TO 1 STEP -1\nOUT = OUT * 10 + I\nNEXT\nI = I", "I4:321", "I4:0"},
+        StatementCase{"OUT = 0\nFOR I = 1 TO 5 STEP 0\nOUT = 1\nNEXT\nI = I", "I4:0", "I4:1"},
+        StatementCase{"OUT = 0\nI = 7\nFOR I = NULL TO 3\nOUT = 1\nNEXT", "I4:0", "I4:7"},
+        StatementCase{"OUT = 0\nFOR I = 1.7 TO 3.2\nOUT = OUT * 10 + I\nNEXT\nI = I", "I4:123", "I4:4"},
+        StatementCase{"OUT = 0\nFOR I = 1 TO 5\nOUT = OUT + 1\nI = 10\nNEXT", "I4:1", "I4:11"},
+        StatementCase{"OUT = 0\nFOR I = 2147483646 TO 2147483647\nOUT = OUT + 1\nNEXT\nI = I", "I4:2", "I4:2147483647"},
+        StatementCase{"OUT = 0\nFOR I = -2147483647 TO -2147483647 - 1 STEP -1\nOUT = OUT + 1\nNEXT\nI = I", "I4:2", "I4:-2147483648"},
+        StatementCase{"OUT = 0\nDO WHILE X > 0\nOUT = 1\nLOOP", "I4:0", "not stored"},
+        StatementCase{"OUT = 0\nDO UNTIL OUT > 2 OR X > 0\nOUT = OUT + 1\nLOOP", "I4:3", "not stored"},
+        StatementCase{"OUT = 0\nDO\nOUT = OUT + 1\nLOOP WHILE OUT < 0", "I4:1", "not stored"},
+        StatementCase{"OUT = 0\nDO\nOUT = OUT + 1\nLOOP UNTIL OUT >= 4", "I4:4", "not stored"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Select, Statements,
+    ::testing::Values(
+        StatementCase{"SELECT CASE 5\nCASE 1, 2\nOUT = 1\nCASE 4 TO 6\nOUT = 2\nCASE ELSE\nOUT = 3\nENDSELECT", "I4:2", "not stored"},
+        StatementCase{"SELECT CASE 9\nCASE 1, 2\nOUT = 1\nCASE 4 TO 6\nOUT = 2\nCASE ELSE\nOUT = 3\nENDSELECT", "I4:3", "not stored"},
+        StatementCase{"SELECT CASE NULL\nCASE 5\nOUT = 1\nCASE <> 5\nOUT = 2\nENDSELECT", "I4:2", "not stored"},
+        StatementCase{"SELECT CASE 8\nCASE IS > 7\nOUT = 1\nCASE ELSE\nOUT = 2\nENDSELECT", "I4:1", "not stored"},
+        StatementCase{"SELECT CASE -1\nCASE < 0\nOUT = 1\nCASE ELSE\nOUT = 2\nENDSELECT", "I4:1", "not stored"},
+        StatementCase{"SELECT CASE \"7\"\nCASE 7\nOUT = 1\nENDSELECT", "I4:1", "not stored"}));
+
+TEST(Quality, AssignmentsSetStatusAndLevelAndKeepTheValue) {
+    ScriptRun run("X.STATUS = QSTATUS_BAD\nY.STATUS = 65535\nZ.LEVEL = QLEVEL_SUSPECT\nOUT = A * 2",
+            [](auto& host) {
+                testing_support::setInteger(host.parameter("X"), 42);
+                testing_support::setReal(host.parameter("A"), 1.5);
+                host.parameter("A").held.level = 1;
+                host.parameter("A").held.status = -3;
+                host.parameter("A").held.timestamp = 46000.5;
+            });
+    ASSERT_EQ(run.message(), "");
+    EXPECT_EQ(run.stored("X"), "I4:42");
+    EXPECT_EQ(run.quality("X"), "level 2 status -6");
+    EXPECT_EQ(run.quality("Y"), "level 0 status -1");
+    EXPECT_EQ(run.quality("Z"), "level 1 status -3");
+    EXPECT_EQ(run.stored("OUT"), "R8:3");
+    EXPECT_EQ(run.quality("OUT"), "level 1 status -3");
+    EXPECT_EQ(run.host().parameter("OUT").held.timestamp, 46000.5);
+    EXPECT_EQ(run.stored("A"), "not stored");
+}
+
+TEST(Quality, AnIfExpressionWithoutElseOnUnknownIsNullOfGoodQuality) {
+    ScriptRun run("OUT = IF X = 1 THEN 1");
+    EXPECT_EQ(run.stored("OUT"), "EMPTY");
+    EXPECT_EQ(run.quality("OUT"), "level 0 status -1");
+}
+
+TEST(Quality, ClampedStatusCombinesToSuspectAndSuffixesReadAsConstants) {
+    ScriptRun run("OUT = A + 1\nS = A.STATUS\nL = A.LEVEL", [](auto& host) {
+        testing_support::setInteger(host.parameter("A"), 1);
+        host.parameter("A").held.status = -4;
+        host.parameter("A").held.level = 1;
+    });
+    EXPECT_EQ(run.quality("OUT"), "level 1 status -3");
+    EXPECT_EQ(run.stored("S"), "I4:-4");
+    EXPECT_EQ(run.quality("S"), "level -1 status -2");
+    EXPECT_EQ(run.stored("L"), "I4:1");
+}
+
+TEST(Quality, ACharacterForStatusIsRefusedAndABlankTimestampChangesNothing) {
+    ScriptRun refused("X.STATUS = \"bad\"");
+    EXPECT_EQ(refused.message(), "Expecting \"CHARACTER or INT\" expression, found \"CHARACTER\" at line 1");
+    ScriptRun blank("X.TIMESTAMP = \"   \"", [](auto& host) {
+        testing_support::setInteger(host.parameter("X"), 3);
+        host.parameter("X").held.timestamp = 45000.25;
+    });
+    EXPECT_EQ(blank.message(), "");
+    EXPECT_EQ(blank.stored("X"), "I4:3");
+    EXPECT_EQ(blank.host().parameter("X").held.timestamp, 45000.25);
+}
+
+TEST(Limits, ALongFlatSumEvaluatesWithoutDeepRecursion) {
+    std::string script = "OUT = 0";
+    for (int i = 0; i < 200000; ++i) script += " + 1";
+    ScriptRun run(script);
+    EXPECT_EQ(run.message(), "");
+    EXPECT_EQ(run.stored("OUT"), "I4:200000");
+}
+
+}  // namespace
