@@ -25,6 +25,16 @@ void setObject(CalcValue& value, IDispatch* object) {
     if (previous != nullptr) previous->Release();
 }
 
+namespace {
+
+// Most values carry no host texts: two empty texts need no assignment, and values are copied
+// on every read of a name.
+void copyText(std::string& target, const std::string& source) {
+    if (!source.empty() || !target.empty()) target = source;
+}
+
+}  // namespace
+
 void copyValue(CalcValue& target, const CalcValue& source) {
     if (&target == &source) return;
     target.type = source.type;
@@ -35,10 +45,10 @@ void copyValue(CalcValue& target, const CalcValue& source) {
     target.recordAux = source.recordAux;
     target.timestamp = source.timestamp;
     target.attrLong2 = source.attrLong2;
-    target.attrText1 = source.attrText1;
-    target.attrText2 = source.attrText2;
-    target.attrText3 = source.attrText3;
-    target.attrText4 = source.attrText4;
+    copyText(target.attrText1, source.attrText1);
+    copyText(target.attrText2, source.attrText2);
+    copyText(target.attrText3, source.attrText3);
+    copyText(target.attrText4, source.attrText4);
     target.attrLong1 = source.attrLong1;
     switch (source.type) {
     case Integer: target.intValue = source.intValue; break;
