@@ -23,8 +23,10 @@ ReservedWord* chains[kChainCount];
 // of one: most names are turned away here without the upper-case copy and the hash.
 bool reservedInitial[256];
 int32_t shortestReservedWord = kLongestReservedWord;
-std::atomic<bool> initPending{false};
-std::once_flag initOnce;
+// Kept apart from the flags written at start-up and by SetModeKeltrax: runs on every core
+// read these on each entry.
+alignas(64) std::atomic<bool> initPending{false};
+alignas(64) std::once_flag initOnce;
 
 int32_t hashWord(const char* word, int32_t length) {
     int32_t hash = static_cast<int32_t>(static_cast<signed char>(word[0])) * 16;
@@ -72,7 +74,8 @@ bool frontEndInitPending() { return initPending.load(); }
 
 void ensureFrontEndInitialised() {
     std::call_once(initOnce, initFrontEnd);
-    initPending.store(false);
+    // Written once: a store on every run would bounce this cache line between the cores.
+    if (initPending.load(std::memory_order_relaxed)) initPending.store(false);
 }
 
 TokenKind lookupReservedWord(const char* name, int32_t length) {

@@ -6,7 +6,7 @@
 
 namespace {
 // Written by SetModeKeltrax, read when contexts are made, possibly on other threads.
-std::atomic<int32_t> processKeltraxMode{0};
+alignas(64) std::atomic<int32_t> processKeltraxMode{0};
 }  // namespace
 
 void setDefaultKeltraxMode() { processKeltraxMode.store(1, std::memory_order_relaxed); }

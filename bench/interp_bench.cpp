@@ -1,0 +1,392 @@
+// Whole runs of the interpreter through execute_zentrel_exx, as a calculation engine makes
+// them, on the workloads of the comparison programs in ../shared/bench-anchors: the same
+// scripts, the same counts and the same checksums, so the figures set side by side mean the
+// same work. Every timed run's result is checked against a C++ reference of the workload; a
+// figure of a run that went wrong would be worse than none.
+//
+// Besides Google Benchmark's own flags:
+//   --zentrel_checksums          runs each workload once at the anchors' counts and prints
+//                                "workload result" lines in the anchors' formats
+//   --zentrel_run=NAME[:COUNT]   runs one workload once (COUNT passes, or runs for small_run)
+//                                and prints its result, time and heap allocations; for
+//                                profilers, which need one short run and nothing around it
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alloc_count.h"
+#include "bench_host.h"
+#include "zentrel/zentrel.h"
+
+namespace {
+
+using bench::BenchCalculation;
+using bench::BenchParameter;
+
+// The anchors' counts.
+constexpr int32_t kLoopPasses = 10000000;
+constexpr int32_t kBranchyPasses = 5000000;
+constexpr int32_t kStringPasses = 1000000;
+constexpr int32_t kSmallRuns = 100000;
+// The anchors reset the text once its length passes 100: after every 51st append of "ab".
+// The language has no length function, so a counter of the same period stands in.
+constexpr int32_t kResetPeriod = 51;
+
+[[noreturn]] void abortRun(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "zentrel_bench_interp: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+void runChecked(BenchCalculation& host, const std::string& script) {
+    execute_zentrel_exx(&host, 0, script.c_str(), 0, 0);
+    if (!host.message.empty()) abortRun("the script failed", host.message);
+}
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+int32_t storedInteger(BenchCalculation& host, const char* name) {
+    const VARIANT& value = host.parameter(name).value;
+    if (value.vt != VT_I4) abortRun("not an Int", name);
+    return value.lVal;
+}
+
+double storedReal(const BenchParameter& parameter) {
+    if (parameter.value.vt != VT_R8) abortRun("not a Real", parameter.name);
+    return parameter.value.dblVal;
+}
+
+double storedReal(BenchCalculation& host, const char* name) { return storedReal(host.parameter(name)); }
+
+// ---- the workloads ----------------------------------------------------------------------
+
+struct Workload {
+    const char* name;
+    int32_t passes;  // the anchors' count
+    std::string (*script)(int32_t passes);
+    // What the run stored, and what it must be, in the anchors' format.
+    std::string (*result)(BenchCalculation& host);
+    std::string (*expected)(int32_t passes);
+};
+
+std::string loopIntScript(int32_t passes) {
+    return "S = 0\nFOR I = 1 TO " + std::to_string(passes) + "\n    S = S + I * 2 - I / 3\nNEXT\n";
+}
+
+std::string loopIntResult(BenchCalculation& host) { return format("%d", storedInteger(host, "S")); }
+
+std::string loopIntExpected(int32_t passes) {
+    uint32_t s = 0;  // Int arithmetic wraps at 32 bits; unsigned gives that without overflow
+    for (int32_t i = 1; i <= passes; ++i) {
+        s = s + static_cast<uint32_t>(i) * 2u - static_cast<uint32_t>(i / 3);
+    }
+    return format("%d", static_cast<int32_t>(s));
+}
+
+std::string loopRealScript(int32_t passes) {
+    return "R = 0.0\nFOR I = 1 TO " + std::to_string(passes) + "\n    R = R + I * 0.5\nNEXT\n";
+}
+
+std::string loopRealResult(BenchCalculation& host) { return format("%.17g", storedReal(host, "R")); }
+
+std::string loopRealExpected(int32_t passes) {
+    double r = 0.0;
+    for (int32_t i = 1; i <= passes; ++i) r = r + i * 0.5;
+    return format("%.17g", r);
+}
+
+// MOD written with Int division, which truncates: the language has no MOD operator.
+std::string branchyScript(int32_t passes) {
+    return "A = 0\nB = 0\nC = 0\nD = 0\nE = 0\nF = 0\nG = 0\nH = 0\n"
+           "FOR I = 1 TO " + std::to_string(passes) + "\n"
+           "    M = I - (I / 7) * 7\n"
+           "    IF M = 0 THEN\n        A = A + 1\n"
+           "    ELSEIF M < 3 THEN\n        B = B + 1\n"
+           "    ELSEIF M = 5 THEN\n        C = C + 1\n"
+           "    ELSE\n        D = D + 1\n"
+           "    ENDIF\n"
+           "    K = I - (I / 6) * 6\n"
+           "    SELECT CASE K\n"
+           "    CASE 0\n        E = E + 1\n"
+           "    CASE 1, 2\n        F = F + 1\n"
+           "    CASE 3 TO 4\n        G = G + 1\n"
+           "    CASE ELSE\n        H = H + 1\n"
+           "    ENDSELECT\n"
+           "NEXT\n";
+}
+
+std::string branchyResult(BenchCalculation& host) {
+    return format("%d %d %d %d %d %d %d %d", storedInteger(host, "A"), storedInteger(host, "B"),
+                  storedInteger(host, "C"), storedInteger(host, "D"), storedInteger(host, "E"),
+                  storedInteger(host, "F"), storedInteger(host, "G"), storedInteger(host, "H"));
+}
+
+std::string branchyExpected(int32_t passes) {
+    int32_t hits[8] = {};
+    for (int32_t i = 1; i <= passes; ++i) {
+        const int32_t m = i - (i / 7) * 7;
+        ++hits[m == 0 ? 0 : m < 3 ? 1 : m == 5 ? 2 : 3];
+        const int32_t k = i - (i / 6) * 6;
+        ++hits[k == 0 ? 4 : k <= 2 ? 5 : k <= 4 ? 6 : 7];
+    }
+    return format("%d %d %d %d %d %d %d %d", hits[0], hits[1], hits[2], hits[3], hits[4],
+                  hits[5], hits[6], hits[7]);
+}
+
+std::string stringsScript(int32_t passes) {
+    return "S = \"\"\nR = 0\nL = 0\nFOR I = 1 TO " + std::to_string(passes) + "\n"
+           "    S = S & \"ab\"\n"
+           "    L = L + 1\n"
+           "    IF L > " + std::to_string(kResetPeriod - 1) + " THEN\n"
+           "        S = \"\"\n        L = 0\n        R = R + 1\n"
+           "    ENDIF\n"
+           "NEXT\n";
+}
+
+// The length comes from the stored BSTR: the script cannot measure it.
+std::string stringsResult(BenchCalculation& host) {
+    const VARIANT& text = host.parameter("S").value;
+    if (text.vt != VT_BSTR) abortRun("not a text", "S");
+    return format("%d %u", storedInteger(host, "R"), SysStringLen(text.bstrVal));
+}
+
+std::string stringsExpected(int32_t passes) {
+    return format("%d %d", passes / kResetPeriod, passes % kResetPeriod * 2);
+}
+
+const Workload kLoopInt{"loop_int", kLoopPasses, loopIntScript, loopIntResult, loopIntExpected};
+const Workload kLoopReal{"loop_real", kLoopPasses, loopRealScript, loopRealResult,
+                         loopRealExpected};
+const Workload kBranchy{"branchy", kBranchyPasses, branchyScript, branchyResult, branchyExpected};
+const Workload kStrings{"strings", kStringPasses, stringsScript, stringsResult, stringsExpected};
+const Workload* const kLoops[] = {&kLoopInt, &kLoopReal, &kBranchy, &kStrings};
+
+// small_run: the anchors' five-line calculation, written with the multi-line IF.
+const std::string& smallRunScript() {
+    static const std::string text =
+        "OUT1 = (A + B) * C\nIF D > 0 THEN\n    OUT2 = OUT1 / D\nELSE\n    OUT2 = 0.0\nENDIF\n";
+    return text;
+}
+
+struct SmallRunHost {
+    BenchCalculation* host = new BenchCalculation;
+    BenchParameter* a = &host->parameter("A");
+    BenchParameter* b = &host->parameter("B");
+    BenchParameter* c = &host->parameter("C");
+    BenchParameter* d = &host->parameter("D");
+    BenchParameter* out1 = &host->parameter("OUT1");
+    BenchParameter* out2 = &host->parameter("OUT2");
+
+    SmallRunHost() = default;
+    ~SmallRunHost() { host->Release(); }
+    SmallRunHost(const SmallRunHost&) = delete;
+    SmallRunHost& operator=(const SmallRunHost&) = delete;
+
+    // Run number i of the anchors: sets the inputs, runs the script and checks the outputs
+    // against the same arithmetic done here.
+    void run(int32_t i, double& sum1, double& sum2) {
+        const double x = i * 0.5, y = 1.25, z = (i % 3) + 0.5, w = (i % 4) - 1.0;
+        a->setReal(x);
+        b->setReal(y);
+        c->setReal(z);
+        d->setReal(w);
+        runChecked(*host, smallRunScript());
+        const double expected1 = (x + y) * z;
+        const double expected2 = w > 0 ? expected1 / w : 0.0;
+        const double got1 = storedReal(*out1);
+        const double got2 = storedReal(*out2);
+        if (got1 != expected1 || got2 != expected2) abortRun("wrong outputs", format("run %d", i));
+        sum1 += got1;
+        sum2 += got2;
+    }
+};
+
+// ---- benchmarks -------------------------------------------------------------------------
+
+uint64_t heapBlocksOfRun(BenchCalculation& host, const std::string& script) {
+    const AllocationCounts before = allocationCounts();
+    runChecked(host, script);
+    return allocationCounts().heap - before.heap;
+}
+
+void BM_Loop(benchmark::State& state, const Workload* workload) {
+    BenchCalculation* host = new BenchCalculation;
+    // The same script with one pass shows what a run costs in allocations whatever the count;
+    // the second of two such runs, past any first-use set-up in the process.
+    const std::string onePass = workload->script(1);
+    heapBlocksOfRun(*host, onePass);
+    const uint64_t fixedHeap = heapBlocksOfRun(*host, onePass);
+
+    const std::string script = workload->script(workload->passes);
+    const std::string expected = workload->expected(workload->passes);
+    uint64_t heap = 0, operatorNew = 0;
+    for (auto _ : state) {
+        const AllocationCounts before = allocationCounts();
+        runChecked(*host, script);
+        const AllocationCounts after = allocationCounts();
+        heap += after.heap - before.heap;
+        operatorNew += after.operatorNew - before.operatorNew;
+        const std::string got = workload->result(*host);
+        if (got != expected) abortRun(workload->name, "stored " + got + ", expected " + expected);
+    }
+    host->Release();
+
+    const auto runs = static_cast<double>(state.iterations());
+    const double passes = runs * workload->passes;
+    state.SetItemsProcessed(static_cast<int64_t>(passes));
+    state.SetLabel("checksum " + expected);
+    state.counters["time_per_pass"] =
+        benchmark::Counter(passes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["heap_per_pass"] = static_cast<double>(heap) / passes;
+    state.counters["new_per_pass"] = static_cast<double>(operatorNew) / passes;
+    state.counters["heap_per_run"] = static_cast<double>(heap) / runs;
+    state.counters["heap_per_run_1pass"] = static_cast<double>(fixedHeap);
+    // What each pass beyond the first adds: zero when the loop itself never allocates.
+    state.counters["extra_heap_per_pass"] =
+        (static_cast<double>(heap) / runs - static_cast<double>(fixedHeap)) /
+        (workload->passes - 1);
+}
+
+// One whole run per iteration, on a host of this thread's own.
+void BM_SmallRun(benchmark::State& state) {
+    SmallRunHost small;
+    double sum1 = 0, sum2 = 0;
+    int32_t i = 0;
+    uint64_t heap = 0;
+    for (auto _ : state) {
+        i = i % kSmallRuns + 1;
+        const AllocationCounts before = allocationCounts();
+        small.run(i, sum1, sum2);
+        heap += allocationCounts().heap - before.heap;
+    }
+    benchmark::DoNotOptimize(sum1 + sum2);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["heap_per_run"] = benchmark::Counter(
+        static_cast<double>(heap) / static_cast<double>(state.iterations()),
+        benchmark::Counter::kAvgThreads);
+}
+
+// ---- the modes outside Google Benchmark -------------------------------------------------
+
+std::string smallRunChecksum(int32_t runs) {
+    SmallRunHost small;
+    double sum1 = 0, sum2 = 0;
+    for (int32_t i = 1; i <= runs; ++i) small.run(i, sum1, sum2);
+    return format("%.17g %.17g", sum1, sum2);
+}
+
+std::string runWorkload(const Workload& workload, int32_t passes) {
+    BenchCalculation* host = new BenchCalculation;
+    runChecked(*host, workload.script(passes));
+    std::string got = workload.result(*host);
+    host->Release();
+    const std::string expected = workload.expected(passes);
+    if (got != expected) abortRun(workload.name, "stored " + got + ", expected " + expected);
+    return got;
+}
+
+int printChecksums() {
+    for (const Workload* workload : kLoops) {
+        std::printf("%s %s\n", workload->name, runWorkload(*workload, workload->passes).c_str());
+    }
+    std::printf("small_run_load %s\n", smallRunChecksum(kSmallRuns).c_str());
+    return 0;
+}
+
+int runOnce(const std::string& request) {
+    const size_t colon = request.find(':');
+    const std::string name = request.substr(0, colon);
+    const int32_t count =
+        colon == std::string::npos ? 0 : static_cast<int32_t>(std::atol(request.c_str() + colon + 1));
+    const AllocationCounts before = allocationCounts();
+    const auto start = std::chrono::steady_clock::now();
+    std::string result;
+    int32_t done = 0;
+    if (name == "small_run") {
+        done = count > 0 ? count : kSmallRuns;
+        result = smallRunChecksum(done);
+    } else {
+        const Workload* found = nullptr;
+        for (const Workload* workload : kLoops) {
+            if (name == workload->name) found = workload;
+        }
+        if (found == nullptr) {
+            std::fprintf(stderr, "zentrel_bench_interp: no workload %s\n", name.c_str());
+            return 2;
+        }
+        done = count > 0 ? count : found->passes;
+        result = runWorkload(*found, done);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const AllocationCounts after = allocationCounts();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    std::printf("%s count %d result %s\n", name.c_str(), done, result.c_str());
+    std::printf("time %.1f ns per count, heap blocks %" PRIu64 " (operator new %" PRIu64 ")\n",
+                static_cast<double>(ns) / done, after.heap - before.heap,
+                after.operatorNew - before.operatorNew);
+    return 0;
+}
+
+// Interposing works only if the shared libraries' calls reach this binary's definitions: a
+// hidden symbol or a library bound to itself would leave every allocation figure at zero. The
+// run below makes std::string blocks in libzentrel (operator new) and BSTRs in the platform
+// layer (malloc), so both kinds must be seen.
+void checkCountingReachesTheLibraries() {
+    BenchCalculation* host = new BenchCalculation;
+    const AllocationCounts before = allocationCounts();
+    runChecked(*host, "X = \"a text longer than any small-string buffer\"\n");
+    const AllocationCounts after = allocationCounts();
+    host->Release();
+    const uint64_t operatorNew = after.operatorNew - before.operatorNew;
+    if (operatorNew == 0) abortRun("allocation counting", "operator new of the library unseen");
+    if (after.heap - before.heap <= operatorNew) {
+        abortRun("allocation counting", "malloc of the platform layer unseen");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    checkCountingReachesTheLibraries();
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--zentrel_checksums") == 0) return printChecksums();
+        if (std::strncmp(argv[i], "--zentrel_run=", 14) == 0) return runOnce(argv[i] + 14);
+        rest.push_back(argv[i]);
+    }
+    int restCount = static_cast<int>(rest.size());
+
+    for (const Workload* workload : kLoops) {
+        benchmark::RegisterBenchmark(workload->name, BM_Loop, workload)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    auto* smallRun = benchmark::RegisterBenchmark("small_run", BM_SmallRun)
+                         ->Unit(benchmark::kMicrosecond)
+                         ->UseRealTime()
+                         ->Threads(1);
+    if (cores > 1) smallRun->Threads(cores);
+
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+    benchmark::AddCustomContext("hardware_concurrency", std::to_string(cores));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,365 @@
+#!/usr/bin/env bash
+# Builds the release preset's interpreter benchmark and runs it beside the comparison programs
+# of the anchors folder (Lua 5.4, LuaJIT without and with its JIT, CPython, plain C++) on the
+# same workloads, in interleaved rounds, then prints one table: each system's time per
+# iteration, the ratios to Lua 5.4, the all-cores scaling of whole runs and the heap
+# allocations per loop pass. Figures only: nothing here fails on speed (a wrong checksum does).
+#
+#   ROUNDS=5                 rounds; each runs every system once on every workload
+#   REPETITIONS=3            zentrel's repetitions in each round, interleaved at random; the
+#                            round's figure is their median
+#   ZENTREL_BENCH_ANCHORS    the anchors' folder; default ../shared/bench-anchors from the
+#                            repository root
+#   PYTHON, LUA, LUAJIT, CXX the systems' programs, as in the anchors' run_all.sh
+# Extra arguments go to the benchmark binary (e.g. --benchmark_min_time=2).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+ROUNDS=${ROUNDS:-5}
+REPETITIONS=${REPETITIONS:-3}
+PYTHON=${PYTHON:-/usr/bin/python3}
+LUA=${LUA:-lua5.4}
+LUAJIT=${LUAJIT:-luajit}
+CXX=${CXX:-g++}
+anchors_source=${ZENTREL_BENCH_ANCHORS:-$root/../shared/bench-anchors}
+
+# lua5.4, luajit and hyperfine are in the setup script's list with the build's packages.
+bash scripts/setup.sh
+command -v "$PYTHON" >/dev/null || { echo "no $PYTHON" >&2; exit 2; }
+[ -d "$anchors_source" ] || { echo "no anchors folder at $anchors_source" >&2; exit 2; }
+
+cmake --preset release
+cmake --build --preset release --target zentrel_bench_interp
+binary="build/release/bench/zentrel_bench_interp"
+
+work="build/release/bench/interp"
+results="$work/results"
+anchors="$work/anchors"
+rm -rf "$work"
+mkdir -p "$results"
+# A private copy: the shared folder may be read-only, and its programs are built in place (the
+# Lua ones find the clock module through ../build relative to themselves).
+cp -r "$anchors_source" "$anchors"
+chmod -R u+w "$anchors"
+rm -rf "$anchors/build" "$anchors/results"
+mkdir -p "$anchors/build"
+
+LOOP_WORKLOADS=(loop_int loop_real branchy strings)
+# The anchors' own build step, for the workloads compared here.
+for w in "${LOOP_WORKLOADS[@]}" small_run; do
+  "$CXX" -O2 -std=c++17 -Wall -Wextra -o "$anchors/build/$w" "$anchors/$w/$w.cpp"
+done
+gcc -O2 -shared -fPIC $(pkg-config --cflags lua5.4) -o "$anchors/build/monoclock.so" \
+  "$anchors/lib/monoclock.c"
+
+ALL_SYSTEMS=(lua5.4 luajit-joff luajit cpython cpp)
+LOAD_SYSTEMS=(lua5.4 luajit-joff luajit cpython)  # small_run_load has no C++ program
+
+# Command line of system $1 on workload $2, as the anchors' run_all.sh makes it: LuaJIT runs
+# <w>.jit.lua where one exists (the 5.4 file uses integer //), else the shared <w>.lua.
+cmd_for() {
+  local sys=$1 w=$2 jf="$anchors/$2/$2.lua"
+  [ -f "$anchors/$w/$w.jit.lua" ] && jf="$anchors/$w/$w.jit.lua"
+  case $sys in
+    lua5.4)      echo "$LUA $anchors/$w/$w.lua" ;;
+    luajit-joff) echo "$LUAJIT -joff $jf" ;;
+    luajit)      echo "$LUAJIT $jf" ;;
+    cpython)     echo "$PYTHON $anchors/$w/$w.py" ;;
+    cpp)         echo "$anchors/build/$w" ;;
+    *) echo "unknown system $sys" >&2; return 1 ;;
+  esac
+}
+
+cores=$(nproc)
+{
+  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "tree: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD -- src platform 2>/dev/null || echo ' with uncommitted changes in src/ or platform/')"
+  echo "nproc: $cores; cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "lua5.4: $($LUA -v 2>&1 | head -1)"
+  echo "luajit: $($LUAJIT -v 2>&1 | head -1)"
+  echo "cpython: $PYTHON $($PYTHON --version 2>&1)"
+  echo "c++: $($CXX --version | head -1) -O2 -std=c++17"
+  echo "hyperfine: $(hyperfine --version)"
+} > "$results/machine.txt"
+
+# --- checksums: one run of everything, which is also the warm-up ----------------------------
+# zentrel checks every timed run against a C++ reference itself; here its results must equal
+# each anchor's printed line.
+echo "checksums (one run of every system)..."
+"$binary" --zentrel_checksums > "$results/zentrel_checksums.txt"
+bad=0
+check() {  # workload, system, its output, the line it must equal
+  printf '%s\t%s\t%s\n' "$1" "$2" "$3" >> "$results/checksums.tsv"
+  if [ "$3" != "$4" ]; then
+    echo "CHECKSUM MISMATCH in $1: $2 printed '$3', expected '$4'" >&2
+    bad=1
+  fi
+}
+zentrel_line() { sed -n "s/^$1 //p" "$results/zentrel_checksums.txt"; }
+anchor_out() { $(cmd_for "$1" "$2") 2>/dev/null | sed '/^TIME_NS/d' | tr '\n' ' ' | sed 's/ *$//'; }
+for w in "${LOOP_WORKLOADS[@]}" small_run_load; do
+  ref=$(zentrel_line "$w")
+  check "$w" zentrel "$ref" "$ref"
+  systems=("${ALL_SYSTEMS[@]}")
+  [ "$w" = small_run_load ] && systems=("${LOAD_SYSTEMS[@]}")
+  for s in "${systems[@]}"; do check "$w" "$s" "$(anchor_out "$s" "$w")" "$ref"; done
+  echo "  $w: $ref"
+done
+# small_run, the precompiled call of 1,000,000 runs, has no zentrel counterpart: the anchors
+# must agree among themselves.
+ref=""
+for s in "${ALL_SYSTEMS[@]}"; do
+  out=$(anchor_out "$s" small_run)
+  [ -z "$ref" ] && ref=$out
+  check small_run "$s" "$out" "$ref"
+done
+echo "  small_run (anchors only): $ref"
+[ "$bad" -eq 0 ] || { echo "checksums differ: no timing" >&2; exit 1; }
+
+# --- timing, in interleaved rounds --------------------------------------------------------
+# The machine is shared and its speed comes and goes in bursts: each round runs every system
+# once, in a rotated order, with zentrel first in odd rounds and last in even ones, so that a
+# burst falls on all of them alike and the medians over rounds sit it out.
+run_zentrel() {
+  "$binary" --benchmark_repetitions="$REPETITIONS" --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$results/zentrel.round$1.json" --benchmark_out_format=json "${@:2}" \
+    >> "$results/zentrel.log" 2>&1
+}
+run_anchors() {
+  local r=$1 n=${#ALL_SYSTEMS[@]} i s t
+  for w in "${LOOP_WORKLOADS[@]}"; do
+    local args=()
+    for i in $(seq 0 $((n - 1))); do
+      s=${ALL_SYSTEMS[$(( (i + r) % n ))]}
+      args+=(-n "$s" "$(cmd_for "$s" "$w")")
+    done
+    hyperfine -N --style basic -r 1 --export-json "$results/$w.round$r.json" "${args[@]}" \
+      >> "$results/hyperfine.log" 2>&1
+  done
+  for w in small_run_load small_run; do
+    local systems=("${ALL_SYSTEMS[@]}")
+    [ "$w" = small_run_load ] && systems=("${LOAD_SYSTEMS[@]}")
+    local m=${#systems[@]}
+    for i in $(seq 0 $((m - 1))); do
+      s=${systems[$(( (i + r) % m ))]}
+      t=$($(cmd_for "$s" "$w") 2>/dev/null | sed -n 's/^TIME_NS //p')
+      printf '%s\t%s\t%s\t%s\n' "$w" "$s" "$r" "$t" >> "$results/inproc.tsv"
+    done
+  done
+}
+# What all cores give programs that share no memory: one process alone, then one process per
+# core at once; first Lua 5.4's small_run_load, then zentrel's own one-thread small_run. Against
+# these the library's all-cores ratio (threads of one process) shows what is the machine's and
+# what comes from sharing inside the process.
+run_machine_scaling() {
+  local r=$1 count=30000 j
+  t=$($LUA "$anchors/small_run_load/small_run_load.lua" $count | sed -n 's/^TIME_NS //p')
+  printf '%s\t1\t%s\n' "$r" "$t" >> "$results/machine_scaling.tsv"
+  for j in $(seq "$cores"); do
+    $LUA "$anchors/small_run_load/small_run_load.lua" $count | sed -n 's/^TIME_NS //p' \
+      > "$results/machine_scaling.$r.$j" &
+  done
+  wait
+  for j in $(seq "$cores"); do
+    printf '%s\t%s\t%s\n' "$r" "$cores" "$(cat "$results/machine_scaling.$r.$j")" \
+      >> "$results/machine_scaling.tsv"
+    rm -f "$results/machine_scaling.$r.$j"
+  done
+  local one=(--benchmark_filter='^small_run/real_time/threads:1$' --benchmark_format=json)
+  "$binary" "${one[@]}" > "$results/processes.round$r.alone.json" 2>/dev/null
+  for j in $(seq "$cores"); do
+    "$binary" "${one[@]}" > "$results/processes.round$r.$j.json" 2>/dev/null &
+  done
+  wait
+}
+
+for r in $(seq 1 "$ROUNDS"); do
+  if [ $((r % 2)) -eq 1 ]; then
+    run_zentrel "$r" "$@"
+    run_anchors "$r"
+  else
+    run_anchors "$r"
+    run_zentrel "$r" "$@"
+  fi
+  run_machine_scaling "$r"
+  echo "round $r of $ROUNDS done (load $(cut -d' ' -f1-3 /proc/loadavg))"
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$results/machine.txt"
+
+# --- the table ----------------------------------------------------------------------------
+cat "$results/machine.txt"
+python3 - "$results" "$cores" <<'PY'
+import json
+import statistics
+import sys
+from pathlib import Path
+
+results = Path(sys.argv[1])
+cores = int(sys.argv[2])
+SYSTEMS = ["zentrel", "lua5.4", "luajit-joff", "luajit", "cpython", "cpp"]
+# Iterations of each workload in every system's run (the anchors' default counts).
+PASSES = {"loop_int": 10_000_000, "loop_real": 10_000_000, "branchy": 5_000_000,
+          "strings": 1_000_000}
+ROWS = [("loop_int", "ns/pass"), ("loop_real", "ns/pass"), ("branchy", "ns/pass"),
+        ("strings", "ns/pass"), ("small_run_load", "us/run"), ("small_run", "ns/call")]
+LABEL = {"small_run_load": "small_run (whole run from text)",
+         "small_run": "precompiled call (reference)"}
+
+samples = {}  # (row, system) -> [time per iteration in the row's unit], one per round
+def add(row, system, value):
+    samples.setdefault((row, system), []).append(value)
+
+def round_number(path):
+    return int(path.name.split(".round")[1].split(".")[0])
+
+def key_of(b):
+    name = b["run_name"].split("/")[0]
+    return name if name != "small_run" else "small_run@%d" % b["threads"]
+
+# Per round: benchmark -> its repetitions. A round counts once, by the median of its
+# repetitions, so every system has one figure per round.
+zentrel_runs = []
+for f in sorted(results.glob("zentrel.round*.json"), key=round_number):
+    runs = {}
+    for b in json.loads(f.read_text())["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            runs.setdefault(key_of(b), []).append(b)
+    zentrel_runs.append(runs)
+
+def rate(runs, key):
+    return statistics.median(b["items_per_second"] for b in runs[key]) if runs.get(key) else None
+
+for runs in zentrel_runs:
+    for w in PASSES:
+        if rate(runs, w):
+            add(w, "zentrel", 1e9 / rate(runs, w))
+    if rate(runs, "small_run@1"):
+        add("small_run_load", "zentrel", 1e6 / rate(runs, "small_run@1"))
+
+for f in sorted(results.glob("*.round*.json")):
+    w = f.name.split(".")[0]
+    if w not in PASSES:
+        continue
+    for r in json.loads(f.read_text())["results"]:
+        for t in r["times"]:
+            add(w, r["command"], t * 1e9 / PASSES[w])
+tsv = results / "inproc.tsv"
+for line in tsv.read_text().splitlines() if tsv.exists() else []:
+    w, s, _round, t = line.split("\t")
+    if t:
+        add(w, s, int(t) / 1e3 / 100_000 if w == "small_run_load" else int(t) / 1_000_000)
+
+def cell(value):
+    if value is None:
+        return "-"
+    return "%.3g" % value if value < 100 else "%.0f" % value
+
+def table(title, pick):
+    print()
+    print(title)
+    print()
+    print("| workload | unit | " + " | ".join(SYSTEMS) + " |")
+    print("|---" * (len(SYSTEMS) + 2) + "|")
+    for row, unit in ROWS:
+        cells = [cell(pick(samples[(row, s)]) if (row, s) in samples else None) for s in SYSTEMS]
+        print("| %s | %s | %s |" % (LABEL.get(row, row), unit, " | ".join(cells)))
+    print()
+    print("Time relative to lua5.4 (lower is faster):")
+    print()
+    print("| workload | " + " | ".join(SYSTEMS) + " |")
+    print("|---" * (len(SYSTEMS) + 1) + "|")
+    for row, _unit in ROWS:
+        base = pick(samples[(row, "lua5.4")])
+        cells = ["%.2fx" % (pick(samples[(row, s)]) / base) if (row, s) in samples else "-"
+                 for s in SYSTEMS]
+        print("| %s | %s |" % (LABEL.get(row, row), " | ".join(cells)))
+
+rounds = len(zentrel_runs)
+table("Median of %d rounds: time per iteration (whole-process times for the anchors' loops, "
+      "start-up included; zentrel's loops are whole execute_zentrel_exx runs, parse included)"
+      % rounds, statistics.median)
+table("Fastest of the rounds (the steadier figure on a shared machine):", min)
+
+print()
+print("Targets (figures only, nothing fails):")
+for kind, pick in (("median", statistics.median), ("fastest", min)):
+    z = {w: pick(samples[(w, "zentrel")]) for w, _ in ROWS[:5]}
+    lua = {w: pick(samples[(w, "lua5.4")]) for w, _ in ROWS[:5]}
+    parts = ["%s %.2fx" % (w, z[w] / lua[w]) for w in ("loop_int", "loop_real", "branchy")]
+    print("  %-7s zentrel/lua5.4 time: %s  (target: at most 1x)" % (kind, ", ".join(parts)))
+    print("  %-7s small_run: lua5.4 small_run_load / zentrel = %.2fx faster  (target: at least 5x)"
+          % (kind, lua["small_run_load"] / z["small_run_load"]))
+
+print()
+print("Whole runs of small_run on one thread and on all %d cores (own host objects per thread):"
+      % cores)
+ratios, ones, alls = [], [], []
+for i, runs in enumerate(zentrel_runs, 1):
+    one_rate = rate(runs, "small_run@1")
+    all_rate = rate(runs, "small_run@%d" % cores)
+    if not one_rate or not all_rate:
+        continue
+    ones.append(one_rate)
+    alls.append(all_rate)
+    ratios.append(all_rate / (cores * one_rate))
+    print("  round %d: one thread %8.0f runs/s, %d threads %9.0f runs/s, ratio %.2f"
+          % (i, one_rate, cores, all_rate, ratios[-1]))
+if ratios:
+    print("  median: one thread %.0f runs/s, all cores %.0f runs/s, all-cores / (cores x "
+          "one-thread) = %.2f (median of the rounds' ratios; target: at least 0.8)"
+          % (statistics.median(ones), statistics.median(alls), statistics.median(ratios)))
+    print("  best:   one thread %.0f runs/s, all cores %.0f runs/s, ratio of the bests %.2f"
+          % (max(ones), max(alls), max(alls) / (cores * max(ones))))
+
+def process_rate(path):
+    try:
+        data = json.loads(path.read_text())
+    except (OSError, ValueError):
+        return None
+    found = [b["items_per_second"] for b in data.get("benchmarks", [])
+             if b.get("run_type") == "iteration"]
+    return found[0] if found else None
+
+separate = []
+for alone in sorted(results.glob("processes.round*.alone.json"), key=round_number):
+    r = round_number(alone)
+    base = process_rate(alone)
+    each = [process_rate(results / ("processes.round%d.%d.json" % (r, j)))
+            for j in range(1, cores + 1)]
+    if base and all(each):
+        separate.append(sum(each) / (cores * base))
+if separate:
+    print("  zentrel as one process per core (nothing shared), against one process alone: "
+          "%.2f (median of %d rounds)" % (statistics.median(separate), len(separate)))
+scaling = {}
+ms = results / "machine_scaling.tsv"
+for line in ms.read_text().splitlines() if ms.exists() else []:
+    r, n, t = line.split("\t")
+    if t:
+        scaling.setdefault(r, {}).setdefault(int(n), []).append(int(t))
+machine = []
+for r, by in scaling.items():
+    if 1 in by and cores in by and len(by[cores]) == cores:
+        # Throughput of all processes together against cores times one alone.
+        machine.append(sum(by[1][0] / t for t in by[cores]) / cores)
+if machine:
+    print("  Lua 5.4 small_run_load as one process per core, against one process alone: "
+          "%.2f (median of %d rounds)" % (statistics.median(machine), len(machine)))
+
+print()
+print("Heap allocations (counted in the benchmark binary: malloc family and operator new):")
+first = zentrel_runs[0] if zentrel_runs else {}
+for w in PASSES:
+    for b in first.get(w, [])[:1]:
+        print("  %-9s %.2g per pass (operator new %.2g); per run %d, with 1 pass %d; "
+              "each pass beyond the first adds %.3g"
+              % (w, b["heap_per_pass"], b["new_per_pass"], b["heap_per_run"],
+                 b["heap_per_run_1pass"], b["extra_heap_per_pass"]))
+for key in ("small_run@1", "small_run@%d" % cores):
+    for b in first.get(key, [])[:1]:
+        print("  %-9s %.3g per run (%s)" % ("small_run", b["heap_per_run"],
+              key.replace("small_run@", "threads: ")))
+PY
