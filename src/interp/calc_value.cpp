@@ -2,9 +2,7 @@
 
 #include "platform/com_base.h"
 
-CalcValue::~CalcValue() {
-    if (object != nullptr) object->Release();
-}
+void releaseObject(IDispatch* object) { object->Release(); }
 
 const char* typeName(int32_t type) {
     switch (type) {

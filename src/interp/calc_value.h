@@ -34,6 +34,8 @@ inline constexpr int16_t kLevelGood = 0;
 inline constexpr int16_t kLevelSuspect = 1;
 inline constexpr int16_t kLevelBad = 2;
 
+void releaseObject(IDispatch* object);
+
 // Owns its texts and one reference on its object; copy only through copyValue.
 struct CalcValue {
     ValueType type = NullValue;
@@ -57,7 +59,10 @@ struct CalcValue {
     int32_t attrLong2 = 0;  // host integer B, carried
 
     CalcValue() : realValue(0) {}
-    ~CalcValue();
+    // Inline: temporaries are made and dropped for every operand, and few hold an object.
+    ~CalcValue() {
+        if (object != nullptr) releaseObject(object);
+    }
     CalcValue(const CalcValue&) = delete;
     CalcValue& operator=(const CalcValue&) = delete;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "binding/parameter_table.h"
 #include "interp/interpreter.h"
 
 namespace {
@@ -123,6 +124,11 @@ void numericLeftOp(TokenKind op, CalcValue& left, CalcValue& right, const Syntax
 void applyArithmetic(const SyntaxNode* node, CalcValue& left, CalcValue& right) {
     const TokenKind op = node->kind;
     combineQuality(left, right);
+    // The common cases first, before the type tables.
+    if (left.type == Integer && right.type == Integer && (op != Divide || right.intValue != 0)) {
+        left.intValue = wrapInt(op, left.intValue, right.intValue);
+        return;
+    }
     if (op == Divide && isZeroDivisor(right)) return makeNull(left);
     switch (kindOf(left)) {
     case Kind::Null: return makeNull(left);
@@ -161,16 +167,30 @@ bool isTwoOperand(TokenKind kind) {
     }
 }
 
-// The left operand is in result already; the right one is evaluated here.
-void applyTwoOperand(const SyntaxNode* node, CalcValue& result) {
-    if (node->kind == Concatenate) toText(result);
-    CalcValue right;
-    evaluate(node->right, right);
+void applyOperator(const SyntaxNode* node, CalcValue& result, CalcValue& right) {
     switch (node->kind) {
     case Power: return applyPower(node, result, right);
     case Concatenate: return applyConcatenate(node, result, right);
     default: return applyArithmetic(node, result, right);
     }
+}
+
+bool isReference(const SyntaxNode* node) {
+    return node->kind == Name || node->kind == Colon || node->kind == TimeShift;
+}
+
+// The left operand is in result already; the right one is evaluated here. A parameter on
+// the right is read where it is stored instead of being copied: the operators change their
+// right operand only to convert a text, and texts still go through a copy.
+void applyTwoOperand(const SyntaxNode* node, CalcValue& result) {
+    if (node->kind == Concatenate) {
+        toText(result);
+    } else if (isReference(node->right) && node->right->parameter->value.type != Character) {
+        return applyOperator(node, result, node->right->parameter->value);
+    }
+    CalcValue right;
+    evaluate(node->right, right);
+    applyOperator(node, result, right);
 }
 
 void negate(const SyntaxNode* node, CalcValue& result) {
