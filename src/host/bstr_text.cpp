@@ -10,9 +10,34 @@ BSTR bstrFromAnsi(const char* text) {
     return bstrFromAnsi(text, text == nullptr ? 0 : std::strlen(text));
 }
 
+namespace {
+
+// Every ANSI code page keeps the ASCII range as it is: such texts need no conversion call.
+bool isAscii(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool isAscii(const OLECHAR* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 BSTR bstrFromAnsi(const char* text, size_t length) {
     if (length == 0) return SysAllocStringLen(nullptr, 0);
     if (length > INT_MAX / 2) return nullptr;
+    if (isAscii(text, length)) {
+        BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+        if (result == nullptr) return nullptr;
+        for (size_t i = 0; i < length; ++i) result[i] = static_cast<OLECHAR>(text[i]);
+        return result;
+    }
     const int sourceLength = static_cast<int>(length);
     const int needed = MultiByteToWideChar(CP_ACP, 0, text, sourceLength, nullptr, 0);
     if (needed <= 0) return SysAllocStringLen(nullptr, 0);
@@ -25,6 +50,11 @@ BSTR bstrFromAnsi(const char* text, size_t length) {
 std::string ansiFromBstr(BSTR text) {
     const UINT length = SysStringLen(text);
     if (length == 0 || length > INT_MAX / 4) return std::string();
+    if (isAscii(text, length)) {
+        std::string result(length, '\0');
+        for (size_t i = 0; i < length; ++i) result[i] = static_cast<char>(text[i]);
+        return result;
+    }
     const int sourceLength = static_cast<int>(length);
     const int needed =
         WideCharToMultiByte(CP_ACP, 0, text, sourceLength, nullptr, 0, nullptr, nullptr);
