@@ -111,7 +111,31 @@ void runLoop(const SyntaxNode* node) {
     } while (goOn(node->third));
 }
 
+// A numeric selector against a numeric case value, compared where they stand; false when the
+// short way does not apply.
+bool numericCaseMatches(const SyntaxNode* value, const CalcValue& selector, bool& matches) {
+    NumericOperand v{}, x{};
+    if (!numericValue(selector, v) || !numericOperand(value->left, x)) return false;
+    switch (value->kind) {
+    case Equal: matches = compareNumeric(false, v, x) == True; return true;
+    case Not_Equal: matches = compareNumeric(false, v, x) != True; return true;
+    case Less_Equal: matches = compareNumeric(true, v, x) == True; return true;
+    case Less: matches = compareNumeric(true, x, v) != True; return true;
+    case Greater_Equal: matches = compareNumeric(true, x, v) == True; return true;
+    case Greater: matches = compareNumeric(true, v, x) != True; return true;
+    case To: {
+        NumericOperand y{};
+        if (!numericOperand(value->right, y)) return false;
+        matches = compareNumeric(true, x, v) == True && compareNumeric(true, v, y) == True;
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool caseMatches(const SyntaxNode* value, CalcValue& selector, const SyntaxNode* selectorNode) {
+    bool matches = false;
+    if (numericCaseMatches(value, selector, matches)) return matches;
     CalcValue x;
     evaluate(value->left, x);
     switch (value->kind) {

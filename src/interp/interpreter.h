@@ -18,6 +18,20 @@ Truth compareEqual(CalcValue& left, CalcValue& right, const SyntaxNode* leftNode
                    const SyntaxNode* rightNode);
 Truth compareLessEqual(CalcValue& left, CalcValue& right, const SyntaxNode* leftNode,
                        const SyntaxNode* rightNode);
+// A number read where it stands: a numeric constant or parameter, or + - * / ^ and signs over
+// them; false for anything else (texts, dates, Null, a zero divisor), which goes the long way.
+struct NumericOperand {
+    ValueType type;  // Integer, Real or Real4
+    int32_t integer;
+    double real;
+    double value() const { return type == Integer ? integer : real; }
+};
+bool numericOperand(const SyntaxNode* node, NumericOperand& out);
+bool numericValue(const CalcValue& value, NumericOperand& out);
+// The comparison primitives on two numbers, with the tables' precision rules: Int with Int as
+// integers, any pair with an Int in double precision, a Real4 with a real in single precision.
+Truth compareNumeric(bool lessEqual, const NumericOperand& a, const NumericOperand& b);
+
 // The Truth of a condition; no condition at all is True.
 Truth evalCondition(const SyntaxNode* node);
 

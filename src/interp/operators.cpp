@@ -205,12 +205,99 @@ void negate(const SyntaxNode* node, CalcValue& result) {
     }
 }
 
+// The numeric short path: a tree of + - * / ^ and signs over numeric constants and numeric
+// parameters is computed in place, without a temporary per operand. It gives exactly what the
+// tables give: each operation's type rule, the worst level of all operands (the level merge is
+// associative) with its status, and the leftmost operand's other fields. Anything else (a
+// text, a date, an object, a Null, a zero divisor, a deep tree) falls back to the tables.
+using Number = NumericOperand;
+
+constexpr int kShortPathDepth = 64;
+
+bool numericLeaf(const SyntaxNode* node, Number& out, int16_t& level) {
+    switch (node->kind) {
+    case Int_Const: out = Number{Integer, node->value.integer, 0}; break;
+    case Real_Const: out = Number{Real, 0, *node->value.real}; break;
+    case Name: case Colon: case TimeShift: {
+        const CalcValue& value = node->parameter->value;
+        if (value.type == Integer) {
+            out = Number{Integer, value.intValue, 0};
+        } else if (value.type == Real || value.type == Real4) {
+            out = Number{value.type, 0, value.realValue};
+        } else {
+            return false;
+        }
+        if (value.level > level) level = value.level;
+        return true;
+    }
+    default: return false;
+    }
+    if (kLevelNoLevel > level) level = kLevelNoLevel;  // the quality of a constant
+    return true;
+}
+
+bool numericTree(const SyntaxNode* node, Number& out, int16_t& level, int depth) {
+    if (depth > kShortPathDepth) return false;
+    const TokenKind op = node->kind;
+    if (op == Negate) {
+        if (!numericTree(node->left, out, level, depth + 1)) return false;
+        if (out.type == Integer) {
+            out.integer = static_cast<int32_t>(0u - static_cast<uint32_t>(out.integer));
+        } else {
+            out.real = -out.real;
+        }
+        return true;
+    }
+    if (op != Plus && op != Minus && op != Multiply && op != Divide && op != Power) {
+        return numericLeaf(node, out, level);
+    }
+    Number left{}, right{};
+    if (!numericTree(node->left, left, level, depth + 1) ||
+        !numericTree(node->right, right, level, depth + 1)) {
+        return false;
+    }
+    if (op == Power) {
+        out = Number{Real, 0, std::pow(left.value(), right.value())};
+        return true;
+    }
+    if (op == Divide && right.value() == 0.0) return false;
+    if (left.type == Integer && right.type == Integer) {
+        out = Number{Integer, wrapInt(op, left.integer, right.integer), 0};
+        return true;
+    }
+    const ValueType type = left.type == Real4 && right.type == Real4 ? Real4 : Real;
+    out = Number{type, 0, realOp(op, left.value(), right.value())};
+    return true;
+}
+
+bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
+    Number number{};
+    int16_t level = INT16_MIN;
+    if (!numericTree(node, number, level, 0)) return false;
+    const SyntaxNode* leftmost = node;
+    while (leftmost->kind == Plus || leftmost->kind == Minus || leftmost->kind == Multiply ||
+           leftmost->kind == Divide || leftmost->kind == Power || leftmost->kind == Negate) {
+        leftmost = leftmost->left;
+    }
+    evaluate(leftmost, result);
+    result.type = number.type;
+    if (number.type == Integer) {
+        result.intValue = number.integer;
+    } else {
+        result.realValue = number.real;
+    }
+    result.level = level;
+    result.status = statusFromLevel(level);
+    return true;
+}
+
 }  // namespace
 
 // A left-deep chain (a + b + c ...) is taken iteratively along its left spine, so a long flat
 // expression needs no stack depth; the order of evaluation is that of the recursive rule.
 void evalArithmetic(const SyntaxNode* node, CalcValue& result) {
     if (node->kind == Negate) return negate(node, result);
+    if (node->kind != Concatenate && evalNumericShortPath(node, result)) return;
     constexpr size_t kInline = 32;
     const SyntaxNode* inlineSpine[kInline];
     std::vector<const SyntaxNode*> longSpine;
@@ -336,8 +423,21 @@ Truth negation(Truth truth) {
     return truth == True ? False : True;
 }
 
-// Evaluates the two operands in the primitive's argument order and applies it.
+Truth compareNumbers(Test test, const Number& a, const Number& b) {
+    if (a.type == Integer && b.type == Integer) return compareInts(test, a.integer, b.integer);
+    if (a.type == Integer || b.type == Integer) return compareNumbers(test, a.value(), b.value());
+    if (a.type == Real4 || b.type == Real4) return compareSingles(test, a.real, b.real);
+    return compareNumbers(test, a.real, b.real);
+}
+
+// Evaluates the two operands in the primitive's argument order and applies it. Numeric
+// operands are compared where they stand (evaluating them has no effect to keep in order).
 Truth comparison(Test test, const SyntaxNode* first, const SyntaxNode* second) {
+    Number x{}, y{};
+    int16_t level = 0;
+    if (numericTree(first, x, level, 0) && numericTree(second, y, level, 0)) {
+        return compareNumbers(test, x, y);
+    }
     CalcValue a;
     evaluate(first, a);
     CalcValue b;
@@ -346,6 +446,25 @@ Truth comparison(Test test, const SyntaxNode* first, const SyntaxNode* second) {
 }
 
 }  // namespace
+
+bool numericOperand(const SyntaxNode* node, NumericOperand& out) {
+    int16_t level = 0;
+    return numericTree(node, out, level, 0);
+}
+
+bool numericValue(const CalcValue& value, NumericOperand& out) {
+    if (value.type == Integer) {
+        out = NumericOperand{Integer, value.intValue, 0};
+        return true;
+    }
+    if (value.type != Real && value.type != Real4) return false;
+    out = NumericOperand{value.type, 0, value.realValue};
+    return true;
+}
+
+Truth compareNumeric(bool lessEqual, const NumericOperand& a, const NumericOperand& b) {
+    return compareNumbers(lessEqual ? Test::LessEqual : Test::Equal, a, b);
+}
 
 Truth compareEqual(CalcValue& left, CalcValue& right, const SyntaxNode* leftNode,
                    const SyntaxNode* rightNode) {
