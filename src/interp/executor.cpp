@@ -43,9 +43,12 @@ void assign(const SyntaxNode* node) {
     if (target == nullptr) return;
     switch (target->kind) {
     case Name: case Colon: {
-        CalcValue value;
-        evaluate(expression, value);
-        copyValue(target->parameter->value, value);
+        CalcValue& stored = target->parameter->value;
+        if (!assignNumeric(stored, expression)) {
+            CalcValue value;
+            evaluate(expression, value);
+            copyValue(stored, value);
+        }
         target->parameter->written = 1;
         return;
     }

@@ -27,6 +27,10 @@ struct NumericOperand {
     double value() const { return type == Integer ? integer : real; }
 };
 bool numericOperand(const SyntaxNode* node, NumericOperand& out);
+// target = expression for a numeric operator expression whose leftmost operand is a
+// parameter, without a temporary: the same fields as evaluating and copying. False when the
+// short way does not apply and nothing was changed.
+bool assignNumeric(CalcValue& target, const SyntaxNode* expression);
 bool numericValue(const CalcValue& value, NumericOperand& out);
 // The comparison primitives on two numbers, with the tables' precision rules: Int with Int as
 // integers, any pair with an Int in double precision, a Real4 with a real in single precision.

@@ -270,16 +270,15 @@ bool numericTree(const SyntaxNode* node, Number& out, int16_t& level, int depth)
     return true;
 }
 
-bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
-    Number number{};
-    int16_t level = INT16_MIN;
-    if (!numericTree(node, number, level, 0)) return false;
-    const SyntaxNode* leftmost = node;
-    while (leftmost->kind == Plus || leftmost->kind == Minus || leftmost->kind == Multiply ||
-           leftmost->kind == Divide || leftmost->kind == Power || leftmost->kind == Negate) {
-        leftmost = leftmost->left;
+const SyntaxNode* leftmostOperand(const SyntaxNode* node) {
+    while (node->kind == Plus || node->kind == Minus || node->kind == Multiply ||
+           node->kind == Divide || node->kind == Power || node->kind == Negate) {
+        node = node->left;
     }
-    evaluate(leftmost, result);
+    return node;
+}
+
+void setNumber(CalcValue& result, const Number& number, int16_t level) {
     result.type = number.type;
     if (number.type == Integer) {
         result.intValue = number.integer;
@@ -288,6 +287,14 @@ bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
     }
     result.level = level;
     result.status = statusFromLevel(level);
+}
+
+bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
+    Number number{};
+    int16_t level = INT16_MIN;
+    if (!numericTree(node, number, level, 0)) return false;
+    evaluate(leftmostOperand(node), result);
+    setNumber(result, number, level);
     return true;
 }
 
@@ -446,6 +453,21 @@ Truth comparison(Test test, const SyntaxNode* first, const SyntaxNode* second) {
 }
 
 }  // namespace
+
+bool assignNumeric(CalcValue& target, const SyntaxNode* expression) {
+    const TokenKind op = expression->kind;
+    if (op != Plus && op != Minus && op != Multiply && op != Divide && op != Power) return false;
+    const SyntaxNode* leftmost = leftmostOperand(expression);
+    if (leftmost->kind != Name && leftmost->kind != Colon && leftmost->kind != TimeShift) {
+        return false;
+    }
+    Number number{};
+    int16_t level = INT16_MIN;
+    if (!numericTree(expression, number, level, 0)) return false;
+    copyValue(target, leftmost->parameter->value);  // the number is taken before the target changes
+    setNumber(target, number, level);
+    return true;
+}
 
 bool numericOperand(const SyntaxNode* node, NumericOperand& out) {
     int16_t level = 0;
