@@ -44,7 +44,7 @@ void assign(const SyntaxNode* node) {
     switch (target->kind) {
     case Name: case Colon: {
         CalcValue& stored = target->parameter->value;
-        if (!assignNumeric(stored, expression)) {
+        if (!assignNumeric(stored, expression) && !assignAppend(stored, expression)) {
             CalcValue value;
             evaluate(expression, value);
             copyValue(stored, value);

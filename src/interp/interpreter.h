@@ -31,6 +31,9 @@ bool numericOperand(const SyntaxNode* node, NumericOperand& out);
 // parameter, without a temporary: the same fields as evaluating and copying. False when the
 // short way does not apply and nothing was changed.
 bool assignNumeric(CalcValue& target, const SyntaxNode* expression);
+// target = target & x, with x a parameter or a constant, appended in place: the same fields as
+// evaluating and copying, without copying the text. False when it does not apply.
+bool assignAppend(CalcValue& target, const SyntaxNode* expression);
 bool numericValue(const CalcValue& value, NumericOperand& out);
 // The comparison primitives on two numbers, with the tables' precision rules: Int with Int as
 // integers, any pair with an Int in double precision, a Real4 with a real in single precision.

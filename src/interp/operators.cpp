@@ -469,6 +469,23 @@ bool assignNumeric(CalcValue& target, const SyntaxNode* expression) {
     return true;
 }
 
+bool assignAppend(CalcValue& target, const SyntaxNode* expression) {
+    if (expression->kind != Concatenate) return false;
+    const SyntaxNode* left = expression->left;
+    const SyntaxNode* right = expression->right;
+    if (!isReference(left) || &left->parameter->value != &target) return false;
+    // Only operands that call nothing: no formula may change the target in between.
+    const bool plain = isReference(right) || right->kind == Char_Const ||
+                       right->kind == Int_Const || right->kind == Real_Const;
+    if (!plain) return false;
+    CalcValue tail;
+    evaluate(right, tail);
+    toText(tail);
+    toText(target);
+    target.textValue += tail.textValue;
+    return true;
+}
+
 bool numericOperand(const SyntaxNode* node, NumericOperand& out) {
     int16_t level = 0;
     return numericTree(node, out, level, 0);

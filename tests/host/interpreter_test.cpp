@@ -197,6 +197,21 @@ TEST(Quality, ACharacterForStatusIsRefusedAndABlankTimestampChangesNothing) {
     EXPECT_EQ(blank.host().parameter("X").held.timestamp, 45000.25);
 }
 
+TEST(Assignments, AppendingToItselfKeepsTheValuesFields) {
+    ScriptRun run("S = S & S\nS = S & 2.5\nS = S & \"x\"\nT = T & U", [](auto& host) {
+        testing_support::setInteger(host.parameter("S"), 1);
+        host.parameter("S").held.level = 1;
+        host.parameter("S").held.status = -4;
+        host.parameter("S").held.timestamp = 45000.5;
+        testing_support::setText(host.parameter("T"), "t");
+    });
+    ASSERT_EQ(run.message(), "");
+    EXPECT_EQ(run.stored("S"), "BSTR:112.5x");
+    EXPECT_EQ(run.quality("S"), "level 1 status -4") << "concatenation combines no quality";
+    EXPECT_EQ(run.host().parameter("S").held.timestamp, 45000.5);
+    EXPECT_EQ(run.stored("T"), "BSTR:t") << "a Null operand adds the empty text";
+}
+
 TEST(Limits, ALongFlatSumEvaluatesWithoutDeepRecursion) {
     std::string script = "OUT = 0";
     for (int i = 0; i < 200000; ++i) script += " + 1";
