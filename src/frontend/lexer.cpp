@@ -134,14 +134,9 @@ void readExponent(ScriptContext& context, NumberText& number) {
     readDigits(context, number);
 }
 
-locale_t numericLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
 void convertReal(ScriptContext& context, const NumberText& number) {
     char* end = nullptr;
-    const double value = strtod_l(number.text, &end, numericLocale());
+    const double value = strtodC(number.text, &end);
     if (end != number.text + number.length) {
         raiseScannerError(InvalidRealNumber, context, number.text);
     }
@@ -298,6 +293,11 @@ bool scanSimpleToken(ScriptContext& context) {
 
 }  // namespace
 
+double strtodC(const char* text, char** end) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtod_l(text, end, c);
+}
+
 void scanToken(ScriptContext& context) {
     if (scanSimpleToken(context)) return;
     for (;;) {
@@ -312,25 +312,12 @@ void scanToken(ScriptContext& context) {
         case ' ': case '\t': case '\f': case '\r':
             skipWhile(context, isBlank);
             continue;
-        case '\n': setToken(context, New_Line); return;
         case '_': joinLines(context); continue;
         case '\'':
             skipWhile(context, [](int32_t c) { return c != '\n' && c != 0; });
             continue;
         case '"': scanDelimited(context, '"', Char_Const, ClosingDoubleQuoteMissing); return;
         case '{': scanDelimited(context, '}', Name, ClosingBraceMissing); return;
-        case '(': setToken(context, Left_Bracket); return;
-        case ')': setToken(context, Right_Bracket); return;
-        case '[': setToken(context, Left_Square); return;
-        case ']': setToken(context, Right_Square); return;
-        case ',': setToken(context, Comma); return;
-        case '&': setToken(context, Concatenate); return;
-        case '*': setToken(context, Multiply); return;
-        case '+': setToken(context, Plus); return;
-        case '-': setToken(context, Minus); return;
-        case '/': setToken(context, Divide); return;
-        case '^': setToken(context, Power); return;
-        case '=': setToken(context, Equal); return;
         case ':': scanOperator(context, '=', Colon_Equal, Colon); return;
         case '>': scanOperator(context, '=', Greater_Equal, Greater); return;
         case '<':
@@ -343,7 +330,9 @@ void scanToken(ScriptContext& context) {
             return;
         case '.': scanDot(context); return;
         default:
-            if (isDigit(ch)) {
+            if (ch > 0 && kSingleTokens[static_cast<size_t>(ch)] != No_Token) {
+                setToken(context, kSingleTokens[static_cast<size_t>(ch)]);
+            } else if (isDigit(ch)) {
                 scanNumber(context, ch);
             } else if (isLetter(ch)) {
                 scanName(context);

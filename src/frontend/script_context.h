@@ -93,6 +93,9 @@ void poolRelease(ScriptContext& context);
 [[noreturn]] void raiseNodeError(Errors code, const SyntaxNode* node, const char* argument1,
                                  const char* argument2);
 [[noreturn]] void raiseSyntaxError(ScriptContext& context, const char* expected);
+// The heap ran out outside the pool: reports it to the host like an exhausted pool (code 44
+// at position 0) without throwing, and returns the code.
+Errors reportMemoryFull(ScriptContext& context) noexcept;
 
 // The formatted message of an error, " at line %d" included, as reported to the host.
 // Exposed for callers that show errors themselves.

@@ -69,6 +69,14 @@ void raiseSyntaxError(ScriptContext& context, const char* expected) {
     raiseScriptError(Expecting, context, context.tokenStart, expected, found);
 }
 
+Errors reportMemoryFull(ScriptContext& context) noexcept {
+    try {
+        raiseScriptError(MemoryFull, context, 0, "", "");
+    } catch (...) {
+    }
+    return MemoryFull;
+}
+
 const char* describeToken(ScriptContext& context, TokenKind kind, const TokenValue* value) {
     char number[64];
     const char* display = tokenDisplayText(kind);

@@ -224,17 +224,6 @@ SyntaxNode* parseStatementList(ScriptContext& context) {
     }
 }
 
-// The heap ran out outside the pool: report it like an exhausted pool.
-Errors reportMemoryFull(ScriptContext& context) {
-    try {
-        raiseScriptError(MemoryFull, context, 0, "", "");
-    } catch (const ScriptError& error) {
-        return error.code;
-    } catch (...) {
-    }
-    return MemoryFull;
-}
-
 }  // namespace
 
 Errors parseScript(ScriptContext& context) {

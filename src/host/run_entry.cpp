@@ -108,14 +108,6 @@ void storeOutputs(ScriptContext& context) {
     }
 }
 
-// The heap ran out during the run: the host hears of it as of an exhausted pool.
-void reportMemoryFull(ScriptContext& context) {
-    try {
-        raiseScriptError(MemoryFull, context, 0, "", "");
-    } catch (...) {
-    }
-}
-
 void run(ScriptContext& context) {
     if (parseScript(context) != Success) return;
     try {

@@ -1,11 +1,10 @@
 // Conversions of a value to and from text, and to an integer. Texts are in the thread's ANSI
 // code page; numbers are written and read the same way whatever locale the host has set.
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
+#include "frontend/lexer.h"
 #include "frontend/syntax_node.h"
 #include "host/bstr_text.h"
 #include "interp/calc_value.h"
@@ -15,11 +14,6 @@
 namespace {
 
 constexpr int32_t kFieldTextSize = 600;
-
-locale_t numericLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
 
 std::string integerText(const CalcValue& value) {
     if (value.recordId == 0) return std::to_string(value.intValue);
@@ -59,7 +53,7 @@ bool scanReal(const std::string& text, double& number) {
     while (isScanSpace(*start)) ++start;
     if (*start == '\0') return false;
     char* end = nullptr;
-    number = strtod_l(start, &end, numericLocale());
+    number = strtodC(start, &end);
     return end != start && *end == '\0';
 }
 
