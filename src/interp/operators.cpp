@@ -6,6 +6,7 @@
 
 #include "binding/parameter_table.h"
 #include "interp/interpreter.h"
+#include "interp/numeric_code.h"
 
 namespace {
 
@@ -270,6 +271,22 @@ bool numericTree(const SyntaxNode* node, Number& out, int16_t& level, int depth)
     return true;
 }
 
+// The numeric short path from the top of a tree: through the node's compiled code where it
+// has one, else by walking the tree.
+bool numericTop(const SyntaxNode* node, Number& out, int16_t& level) {
+    switch (node->kind) {
+    case Plus: case Minus: case Multiply: case Divide: case Power: case Negate:
+        switch (runNumericCode(node, out, level)) {
+        case CodeRun::Ran: return true;
+        case CodeRun::Declined: return false;
+        case CodeRun::NotCompiled: break;
+        }
+        break;
+    default: break;
+    }
+    return numericTree(node, out, level, 0);
+}
+
 const SyntaxNode* leftmostOperand(const SyntaxNode* node) {
     while (node->kind == Plus || node->kind == Minus || node->kind == Multiply ||
            node->kind == Divide || node->kind == Power || node->kind == Negate) {
@@ -292,7 +309,7 @@ void setNumber(CalcValue& result, const Number& number, int16_t level) {
 bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
     Number number{};
     int16_t level = INT16_MIN;
-    if (!numericTree(node, number, level, 0)) return false;
+    if (!numericTop(node, number, level)) return false;
     evaluate(leftmostOperand(node), result);
     setNumber(result, number, level);
     return true;
@@ -442,7 +459,7 @@ Truth compareNumbers(Test test, const Number& a, const Number& b) {
 Truth comparison(Test test, const SyntaxNode* first, const SyntaxNode* second) {
     Number x{}, y{};
     int16_t level = 0;
-    if (numericTree(first, x, level, 0) && numericTree(second, y, level, 0)) {
+    if (numericTop(first, x, level) && numericTop(second, y, level)) {
         return compareNumbers(test, x, y);
     }
     CalcValue a;
@@ -463,7 +480,7 @@ bool assignNumeric(CalcValue& target, const SyntaxNode* expression) {
     }
     Number number{};
     int16_t level = INT16_MIN;
-    if (!numericTree(expression, number, level, 0)) return false;
+    if (!numericTop(expression, number, level)) return false;
     copyValue(target, leftmost->parameter->value);  // the number is taken before the target changes
     setNumber(target, number, level);
     return true;
@@ -488,7 +505,7 @@ bool assignAppend(CalcValue& target, const SyntaxNode* expression) {
 
 bool numericOperand(const SyntaxNode* node, NumericOperand& out) {
     int16_t level = 0;
-    return numericTree(node, out, level, 0);
+    return numericTop(node, out, level);
 }
 
 bool numericValue(const CalcValue& value, NumericOperand& out) {

@@ -1,0 +1,24 @@
+// Compiled numeric expressions: a tree of + - * / ^ and signs over numeric constants and
+// parameters, once it runs a second time, becomes a short register code specialised for the
+// types its parameters hold. Loops run the code instead of walking the tree; while the types
+// stay the same, a run checks them and executes a few typed instructions.
+//
+// The code computes exactly what the tree walk of the numeric short path computes (each
+// operation's type rule, Int wrap-around, the worst level of all operands), and declines
+// exactly where it declines: a parameter that holds no number, or a zero divisor.
+#ifndef INTERP_NUMERIC_CODE_H
+#define INTERP_NUMERIC_CODE_H
+
+#include "interp/interpreter.h"
+
+enum class CodeRun {
+    Ran,         // out and level hold the result
+    Declined,    // the expression has no numeric value now (the tree walk declines as well)
+    NotCompiled  // no code for this node (yet): walk the tree
+};
+
+// Runs the node's code, compiling it on the node's second run. level is raised to the worst
+// level of the operands, as the tree walk raises it.
+CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& level);
+
+#endif
