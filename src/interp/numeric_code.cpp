@@ -1,75 +1,73 @@
 #include "interp/numeric_code.h"
 
 #include <cmath>
-#include <iterator>
 #include <utility>
 
 #include "binding/parameter_table.h"
 
 namespace {
 
-// The four arithmetic operators in the order of each group of instructions below.
-enum Arith : uint8_t { AddOp, SubOp, MulOp, DivOp };
+// The four arithmetic operators.
+enum class Arith { Add, Sub, Mul, Div };
 
-// r[d] is the destination, and the left operand where there is one; the right operand is
-// r[d + 1] (reg), the instruction's constant (K) or a parameter (P: of the computing type;
-// Q: an Int parameter read as a real).
-enum Op : uint8_t {
-    LoadInt, LoadReal, LoadIntAsReal, ConstInt, ConstReal, IntToReal, IntToRealNext,
-    NegInt, NegReal, PowerR,
-    AddI, SubI, MulI, DivI,
-    AddIK, SubIK, MulIK, DivIK,
-    AddIP, SubIP, MulIP, DivIP,
-    AddR, SubR, MulR, DivR,
-    AddRK, SubRK, MulRK, DivRK,
-    AddRP, SubRP, MulRP, DivRP,
-    AddRQ, SubRQ, MulRQ, DivRQ,
-    Done,
-};
+// Where a closure's operands come from: N another closure, K the closure's constant, P a
+// parameter of the computing type, Q an Int parameter read as a real. The first letter is the
+// left operand, the second the right one.
+enum class Operands { NN, NK, NP, NQ, PK, QK };
 
-struct Instruction {
-    Op op;
-    uint8_t d;
-    int32_t integer;
+struct Closure;
+// A closure computes its node's number; a zero divisor sets failed and gives 0.
+using IntFn = int32_t (*)(const Closure*, bool& failed);
+using RealFn = double (*)(const Closure*, bool& failed);
+
+// Leaves that a parent may still turn into their real-valued twin.
+enum class LeafKind : uint8_t { None, IntConstant, IntParameter };
+
+struct Closure {
     union {
-        const CalcValue* parameter;
-        double real;
-    };
+        IntFn integer;
+        RealFn real;
+    } fn;
+    const Closure* left;
+    const Closure* right;
+    const CalcValue* a;  // the left or only parameter
+    const CalcValue* b;  // the right parameter
+    double realConstant;
+    int32_t intConstant;
+    LeafKind leaf;
 };
 
 constexpr int kMaxDepth = 64;  // the tree walk's own bound
-constexpr int kRegisters = kMaxDepth + 2;
+constexpr int32_t kMaxParameters = 64;
 constexpr auto kUnspecialised = static_cast<ValueType>(-1);
 
 struct NumericCode {
     int32_t parameterCount;
     const CalcValue** parameters;  // each distinct parameter once, in tree order
-    ValueType* types;              // what each held when the instructions were made
+    ValueType* types;              // what each held when the closures were made
     bool hasConstant;              // a constant's quality takes part in the level
     ValueType resultType;
-    int32_t capacity;
-    Instruction* instructions;
+    const Closure* entry;
+    Closure* closures;             // room for two per node: operations and conversions
     const SyntaxNode* root;
+    const CalcValue* leftmost;     // the leftmost operand when it is a parameter, else null
 };
 
 bool isReference(TokenKind kind) { return kind == Name || kind == Colon || kind == TimeShift; }
 
-bool isLeaf(const SyntaxNode* node) {
-    return node->kind == Int_Const || node->kind == Real_Const || isReference(node->kind);
+bool isConstant(const SyntaxNode* node) {
+    return node->kind == Int_Const || node->kind == Real_Const;
 }
+
+bool isLeaf(const SyntaxNode* node) { return isConstant(node) || isReference(node->kind); }
 
 Arith arithOf(TokenKind kind) {
     switch (kind) {
-    case Plus: return AddOp;
-    case Minus: return SubOp;
-    case Multiply: return MulOp;
-    default: return DivOp;
+    case Plus: return Arith::Add;
+    case Minus: return Arith::Sub;
+    case Multiply: return Arith::Mul;
+    default: return Arith::Div;
     }
-}
-
-// The instruction of a group for one operator.
-Op forOperator(Op group, Arith arith) {
-    return static_cast<Op>(static_cast<int>(group) + static_cast<int>(arith));
 }
 
 bool isReal(ValueType type) { return type != Integer; }
@@ -85,7 +83,7 @@ ValueType resultOf(ValueType left, ValueType right) {
 struct Shape {
     int32_t nodes = 0;
     bool hasConstant = false;
-    const CalcValue* parameters[kRegisters * 2];
+    const CalcValue* parameters[kMaxParameters];
     int32_t parameterCount = 0;
 };
 
@@ -99,7 +97,7 @@ bool measure(const SyntaxNode* node, Shape& shape, int depth) {
         for (int32_t i = 0; i < shape.parameterCount; ++i) {
             if (shape.parameters[i] == value) return true;
         }
-        if (shape.parameterCount == static_cast<int32_t>(std::size(shape.parameters))) return false;
+        if (shape.parameterCount == kMaxParameters) return false;
         shape.parameters[shape.parameterCount++] = value;
         return true;
     }
@@ -110,18 +108,130 @@ bool measure(const SyntaxNode* node, Shape& shape, int depth) {
     }
 }
 
-// ---- specialisation: typed instructions for the parameters' present types ---------------
+// ---- the closures ------------------------------------------------------------------------
 
-struct Emitter {
-    Instruction* next;
+int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
+uint32_t bits(int32_t value) { return static_cast<uint32_t>(value); }
 
-    Instruction& emit(Op op, int d) {
-        Instruction& instruction = *next++;
-        instruction.op = op;
-        instruction.d = static_cast<uint8_t>(d);
-        instruction.integer = 0;
-        instruction.real = 0;
-        return instruction;
+template <Arith A>
+int32_t intArith(int32_t x, int32_t y, bool& failed) {
+    if constexpr (A == Arith::Add) return wrap(bits(x) + bits(y));
+    if constexpr (A == Arith::Sub) return wrap(bits(x) - bits(y));
+    if constexpr (A == Arith::Mul) return wrap(bits(x) * bits(y));
+    if constexpr (A == Arith::Div) {
+        if (y == 0) {
+            failed = true;
+            return 0;
+        }
+        return x == INT32_MIN && y == -1 ? INT32_MIN : x / y;
+    }
+}
+
+template <Arith A>
+double realArith(double x, double y, bool& failed) {
+    if constexpr (A == Arith::Add) return x + y;
+    if constexpr (A == Arith::Sub) return x - y;
+    if constexpr (A == Arith::Mul) return x * y;
+    if constexpr (A == Arith::Div) {
+        if (y == 0.0) {
+            failed = true;
+            return 0;
+        }
+        return x / y;
+    }
+}
+
+template <Arith A, Operands S>
+int32_t intOperation(const Closure* c, bool& failed) {
+    if constexpr (S == Operands::PK) return intArith<A>(c->a->intValue, c->intConstant, failed);
+    const int32_t x = c->left->fn.integer(c->left, failed);
+    if constexpr (S == Operands::NN) {
+        return intArith<A>(x, c->right->fn.integer(c->right, failed), failed);
+    }
+    if constexpr (S == Operands::NK) return intArith<A>(x, c->intConstant, failed);
+    if constexpr (S == Operands::NP) return intArith<A>(x, c->b->intValue, failed);
+}
+
+template <Arith A, Operands S>
+double realOperation(const Closure* c, bool& failed) {
+    if constexpr (S == Operands::PK) return realArith<A>(c->a->realValue, c->realConstant, failed);
+    if constexpr (S == Operands::QK) return realArith<A>(c->a->intValue, c->realConstant, failed);
+    const double x = c->left->fn.real(c->left, failed);
+    if constexpr (S == Operands::NN) return realArith<A>(x, c->right->fn.real(c->right, failed), failed);
+    if constexpr (S == Operands::NK) return realArith<A>(x, c->realConstant, failed);
+    if constexpr (S == Operands::NP) return realArith<A>(x, c->b->realValue, failed);
+    if constexpr (S == Operands::NQ) return realArith<A>(x, c->b->intValue, failed);
+}
+
+int32_t intConstant(const Closure* c, bool&) { return c->intConstant; }
+int32_t intParameter(const Closure* c, bool&) { return c->a->intValue; }
+int32_t intNegation(const Closure* c, bool& failed) {
+    return wrap(0u - bits(c->left->fn.integer(c->left, failed)));
+}
+double realConstant(const Closure* c, bool&) { return c->realConstant; }
+double realParameter(const Closure* c, bool&) { return c->a->realValue; }
+double intParameterAsReal(const Closure* c, bool&) { return c->a->intValue; }
+double intAsReal(const Closure* c, bool& failed) { return c->left->fn.integer(c->left, failed); }
+double realNegation(const Closure* c, bool& failed) { return -c->left->fn.real(c->left, failed); }
+double realPower(const Closure* c, bool& failed) {
+    const double x = c->left->fn.real(c->left, failed);
+    return std::pow(x, c->right->fn.real(c->right, failed));
+}
+
+template <Operands S>
+IntFn intOperationFor(Arith arith) {
+    switch (arith) {
+    case Arith::Add: return intOperation<Arith::Add, S>;
+    case Arith::Sub: return intOperation<Arith::Sub, S>;
+    case Arith::Mul: return intOperation<Arith::Mul, S>;
+    default: return intOperation<Arith::Div, S>;
+    }
+}
+
+template <Operands S>
+RealFn realOperationFor(Arith arith) {
+    switch (arith) {
+    case Arith::Add: return realOperation<Arith::Add, S>;
+    case Arith::Sub: return realOperation<Arith::Sub, S>;
+    case Arith::Mul: return realOperation<Arith::Mul, S>;
+    default: return realOperation<Arith::Div, S>;
+    }
+}
+
+IntFn intFn(Arith arith, Operands operands) {
+    switch (operands) {
+    case Operands::NN: return intOperationFor<Operands::NN>(arith);
+    case Operands::NK: return intOperationFor<Operands::NK>(arith);
+    case Operands::NP: return intOperationFor<Operands::NP>(arith);
+    default: return intOperationFor<Operands::PK>(arith);
+    }
+}
+
+RealFn realFn(Arith arith, Operands operands) {
+    switch (operands) {
+    case Operands::NN: return realOperationFor<Operands::NN>(arith);
+    case Operands::NK: return realOperationFor<Operands::NK>(arith);
+    case Operands::NP: return realOperationFor<Operands::NP>(arith);
+    case Operands::NQ: return realOperationFor<Operands::NQ>(arith);
+    case Operands::PK: return realOperationFor<Operands::PK>(arith);
+    default: return realOperationFor<Operands::QK>(arith);
+    }
+}
+
+// ---- specialisation: closures for the types the parameters hold now ---------------------
+
+struct Built {
+    Closure* closure;
+    ValueType type;
+};
+
+struct Builder {
+    Closure* next;
+
+    Closure* make() {
+        Closure* c = next++;
+        *c = Closure{};
+        return c;
     }
 };
 
@@ -133,78 +243,137 @@ ValueType leafType(const SyntaxNode* node) {
     }
 }
 
-void emitLeaf(Emitter& out, const SyntaxNode* node, int d) {
+double constantAsReal(const SyntaxNode* node) {
+    return node->kind == Int_Const ? node->value.integer : *node->value.real;
+}
+
+Built buildLeaf(Builder& out, const SyntaxNode* node) {
+    Closure* c = out.make();
+    const ValueType type = leafType(node);
     switch (node->kind) {
-    case Int_Const: out.emit(ConstInt, d).integer = node->value.integer; return;
-    case Real_Const: out.emit(ConstReal, d).real = *node->value.real; return;
-    default: {
-        const CalcValue& value = node->parameter->value;
-        out.emit(value.type == Integer ? LoadInt : LoadReal, d).parameter = &value;
-        return;
-    }
-    }
-}
-
-// The right operand is a leaf: one instruction with the leaf in it.
-void emitLeafOperand(Emitter& out, Arith arith, bool real, const SyntaxNode* leaf, int d) {
-    const ValueType type = leafType(leaf);
-    if (leaf->kind == Int_Const || leaf->kind == Real_Const) {
-        Instruction& op = out.emit(forOperator(real ? AddRK : AddIK, arith), d);
-        if (!real) {
-            op.integer = leaf->value.integer;
+    case Int_Const:
+        c->fn.integer = intConstant;
+        c->intConstant = node->value.integer;
+        c->realConstant = node->value.integer;
+        c->leaf = LeafKind::IntConstant;
+        break;
+    case Real_Const:
+        c->fn.real = realConstant;
+        c->realConstant = *node->value.real;
+        break;
+    default:
+        c->a = &node->parameter->value;
+        if (type == Integer) {
+            c->fn.integer = intParameter;
+            c->leaf = LeafKind::IntParameter;
         } else {
-            op.real = leaf->kind == Int_Const ? leaf->value.integer : *leaf->value.real;
+            c->fn.real = realParameter;
         }
-        return;
+        break;
     }
-    Op base = AddIP;
-    if (real) base = type == Integer ? AddRQ : AddRP;
-    out.emit(forOperator(base, arith), d).parameter = &leaf->parameter->value;
+    return Built{c, type};
 }
 
-ValueType emitTree(Emitter& out, const SyntaxNode* node, int d);
+// The operand as a real-valued closure: Int leaves turn into their twins, anything else Int
+// gets a conversion on top.
+Closure* asReal(Builder& out, Built built) {
+    if (isReal(built.type)) return built.closure;
+    Closure* c = built.closure;
+    switch (c->leaf) {
+    case LeafKind::IntConstant: c->fn.real = realConstant; return c;
+    case LeafKind::IntParameter: c->fn.real = intParameterAsReal; return c;
+    default: break;
+    }
+    Closure* conversion = out.make();
+    conversion->fn.real = intAsReal;
+    conversion->left = c;
+    return conversion;
+}
 
-ValueType emitArithmetic(Emitter& out, const SyntaxNode* node, int d) {
+Built build(Builder& out, const SyntaxNode* node);
+
+// A parameter on the left and a constant on the right: one closure for both.
+Built buildParameterByConstant(Builder& out, Arith arith, const SyntaxNode* left,
+                               const SyntaxNode* right) {
+    Closure* c = out.make();
+    c->a = &left->parameter->value;
+    const ValueType type = resultOf(leafType(left), leafType(right));
+    if (!isReal(type)) {
+        c->fn.integer = intFn(arith, Operands::PK);
+        c->intConstant = right->value.integer;
+    } else {
+        c->fn.real = realFn(arith, leafType(left) == Integer ? Operands::QK : Operands::PK);
+        c->realConstant = constantAsReal(right);
+    }
+    return Built{c, type};
+}
+
+Built buildArithmetic(Builder& out, const SyntaxNode* node) {
     const SyntaxNode* left = node->left;
     const SyntaxNode* right = node->right;
     // a + b and a * b give the same in either order, and nothing here has an effect: a leaf
-    // goes on the right, where it fits in the instruction.
+    // goes on the right, where the closure reads it itself.
     if ((node->kind == Plus || node->kind == Multiply) && isLeaf(left) && !isLeaf(right)) {
         std::swap(left, right);
     }
     const Arith arith = arithOf(node->kind);
-    const ValueType leftType = emitTree(out, left, d);
+    if (isReference(left->kind) && isConstant(right)) {
+        return buildParameterByConstant(out, arith, left, right);
+    }
+    const Built l = build(out, left);
+    Closure* c = out.make();
+    ValueType type = Integer;
+    Operands operands = Operands::NN;
     if (isLeaf(right)) {
-        const ValueType type = resultOf(leftType, leafType(right));
-        if (isReal(type) && !isReal(leftType)) out.emit(IntToReal, d);
-        emitLeafOperand(out, arith, isReal(type), right, d);
-        return type;
+        const ValueType rightType = leafType(right);
+        type = resultOf(l.type, rightType);
+        if (isConstant(right)) {
+            operands = Operands::NK;
+            c->intConstant = right->kind == Int_Const ? right->value.integer : 0;
+            c->realConstant = constantAsReal(right);
+        } else {
+            operands = isReal(type) && rightType == Integer ? Operands::NQ : Operands::NP;
+            c->b = &right->parameter->value;
+        }
+    } else {
+        const Built r = build(out, right);
+        type = resultOf(l.type, r.type);
+        c->right = isReal(type) ? asReal(out, r) : r.closure;
     }
-    const ValueType rightType = emitTree(out, right, d + 1);
-    const ValueType type = resultOf(leftType, rightType);
     if (isReal(type)) {
-        if (!isReal(leftType)) out.emit(IntToReal, d);
-        if (!isReal(rightType)) out.emit(IntToRealNext, d);
+        c->left = asReal(out, l);
+        c->fn.real = realFn(arith, operands);
+    } else {
+        c->left = l.closure;
+        c->fn.integer = intFn(arith, operands);
     }
-    out.emit(forOperator(isReal(type) ? AddR : AddI, arith), d);
-    return type;
+    return Built{c, type};
 }
 
-ValueType emitTree(Emitter& out, const SyntaxNode* node, int d) {
+Built build(Builder& out, const SyntaxNode* node) {
     switch (node->kind) {
     case Negate: {
-        const ValueType type = emitTree(out, node->left, d);
-        out.emit(isReal(type) ? NegReal : NegInt, d);
-        return type;
+        const Built operand = build(out, node->left);
+        Closure* c = out.make();
+        c->left = operand.closure;
+        if (isReal(operand.type)) {
+            c->fn.real = realNegation;
+        } else {
+            c->fn.integer = intNegation;
+        }
+        return Built{c, operand.type};
     }
     case Power: {
-        if (!isReal(emitTree(out, node->left, d))) out.emit(IntToReal, d);
-        if (!isReal(emitTree(out, node->right, d + 1))) out.emit(IntToRealNext, d);
-        out.emit(PowerR, d);
-        return Real;
+        Closure* base = asReal(out, build(out, node->left));
+        Closure* exponent = asReal(out, build(out, node->right));
+        Closure* c = out.make();
+        c->fn.real = realPower;
+        c->left = base;
+        c->right = exponent;
+        return Built{c, Real};
     }
-    case Plus: case Minus: case Multiply: case Divide: return emitArithmetic(out, node, d);
-    default: emitLeaf(out, node, d); return leafType(node);
+    case Plus: case Minus: case Multiply: case Divide: return buildArithmetic(out, node);
+    default: return buildLeaf(out, node);
     }
 }
 
@@ -219,126 +388,72 @@ bool specialise(NumericCode& code) {
             return false;
         }
     }
-    Emitter out{code.instructions};
-    code.resultType = emitTree(out, code.root, 0);
-    out.emit(Done, 0);
+    Builder out{code.closures};
+    const Built root = build(out, code.root);
+    code.entry = root.closure;
+    code.resultType = root.type;
     return true;
+}
+
+const SyntaxNode* leftmostOperand(const SyntaxNode* node) {
+    while (node->kind == Plus || node->kind == Minus || node->kind == Multiply ||
+           node->kind == Divide || node->kind == Power || node->kind == Negate) {
+        node = node->left;
+    }
+    return node;
+}
+
+template <typename T>
+T* poolArray(size_t count, ScriptContext& context) {
+    return static_cast<T*>(poolAlloc(static_cast<int32_t>(count * sizeof(T)), context));
 }
 
 NumericCode* compile(const SyntaxNode* node) {
     Shape shape;
     if (!measure(node, shape, 0)) return nullptr;
     ScriptContext& context = *node->context;
-    auto* code = static_cast<NumericCode*>(poolAlloc(sizeof(NumericCode), context));
+    auto* code = poolArray<NumericCode>(1, context);
     code->root = node;
     code->hasConstant = shape.hasConstant;
     code->resultType = kUnspecialised;
+    code->entry = nullptr;
+    const SyntaxNode* leftmost = leftmostOperand(node);
+    code->leftmost = isReference(leftmost->kind) ? &leftmost->parameter->value : nullptr;
     code->parameterCount = shape.parameterCount;
     const auto count = static_cast<size_t>(shape.parameterCount);
-    code->parameters = static_cast<const CalcValue**>(
-        poolAlloc(static_cast<int32_t>(count * sizeof(CalcValue*)), context));
-    code->types = static_cast<ValueType*>(
-        poolAlloc(static_cast<int32_t>(count * sizeof(ValueType)), context));
+    code->parameters = poolArray<const CalcValue*>(count, context);
+    code->types = poolArray<ValueType>(count, context);
     for (size_t i = 0; i < count; ++i) {
         code->parameters[i] = shape.parameters[i];
         code->types[i] = kUnspecialised;
     }
-    // At most an operation and two conversions per node, and the end.
-    code->capacity = shape.nodes * 3 + 1;
-    code->instructions = static_cast<Instruction*>(poolAlloc(
-        static_cast<int32_t>(static_cast<size_t>(code->capacity) * sizeof(Instruction)), context));
+    code->closures = poolArray<Closure>(static_cast<size_t>(shape.nodes) * 2, context);
     return code;
 }
 
-// ---- execution ---------------------------------------------------------------------------
+// ---- running -----------------------------------------------------------------------------
 
-union Register {
-    int32_t integer;
-    double real;
-};
-
-int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
-uint32_t bits(int32_t value) { return static_cast<uint32_t>(value); }
-
-// False for a zero divisor.
-bool divideInt(Register& left, int32_t right) {
-    if (right == 0) return false;
-    left.integer = left.integer == INT32_MIN && right == -1 ? INT32_MIN : left.integer / right;
-    return true;
-}
-
-bool divideReal(Register& left, double right) {
-    if (right == 0.0) return false;
-    left.real /= right;
-    return true;
-}
-
-bool execute(const Instruction* p, Register* r) {
-    for (;; ++p) {
-        Register& x = r[p->d];
-        const Register& y = r[p->d + 1];
-        switch (p->op) {
-        case LoadInt: x.integer = p->parameter->intValue; break;
-        case LoadReal: x.real = p->parameter->realValue; break;
-        case LoadIntAsReal: x.real = p->parameter->intValue; break;
-        case ConstInt: x.integer = p->integer; break;
-        case ConstReal: x.real = p->real; break;
-        case IntToReal: x.real = x.integer; break;
-        case IntToRealNext: r[p->d + 1].real = y.integer; break;
-        case NegInt: x.integer = wrap(0u - bits(x.integer)); break;
-        case NegReal: x.real = -x.real; break;
-        case PowerR: x.real = std::pow(x.real, y.real); break;
-        case AddI: x.integer = wrap(bits(x.integer) + bits(y.integer)); break;
-        case SubI: x.integer = wrap(bits(x.integer) - bits(y.integer)); break;
-        case MulI: x.integer = wrap(bits(x.integer) * bits(y.integer)); break;
-        case DivI: if (!divideInt(x, y.integer)) return false; break;
-        case AddIK: x.integer = wrap(bits(x.integer) + bits(p->integer)); break;
-        case SubIK: x.integer = wrap(bits(x.integer) - bits(p->integer)); break;
-        case MulIK: x.integer = wrap(bits(x.integer) * bits(p->integer)); break;
-        case DivIK: if (!divideInt(x, p->integer)) return false; break;
-        case AddIP: x.integer = wrap(bits(x.integer) + bits(p->parameter->intValue)); break;
-        case SubIP: x.integer = wrap(bits(x.integer) - bits(p->parameter->intValue)); break;
-        case MulIP: x.integer = wrap(bits(x.integer) * bits(p->parameter->intValue)); break;
-        case DivIP: if (!divideInt(x, p->parameter->intValue)) return false; break;
-        case AddR: x.real += y.real; break;
-        case SubR: x.real -= y.real; break;
-        case MulR: x.real *= y.real; break;
-        case DivR: if (!divideReal(x, y.real)) return false; break;
-        case AddRK: x.real += p->real; break;
-        case SubRK: x.real -= p->real; break;
-        case MulRK: x.real *= p->real; break;
-        case DivRK: if (!divideReal(x, p->real)) return false; break;
-        case AddRP: x.real += p->parameter->realValue; break;
-        case SubRP: x.real -= p->parameter->realValue; break;
-        case MulRP: x.real *= p->parameter->realValue; break;
-        case DivRP: if (!divideReal(x, p->parameter->realValue)) return false; break;
-        case AddRQ: x.real += p->parameter->intValue; break;
-        case SubRQ: x.real -= p->parameter->intValue; break;
-        case MulRQ: x.real *= p->parameter->intValue; break;
-        case DivRQ: if (!divideReal(x, p->parameter->intValue)) return false; break;
-        case Done: return true;
-        }
-    }
-}
-
-CodeRun run(NumericCode& code, NumericOperand& out, int16_t& level) {
-    int16_t worst = code.hasConstant ? kLevelNoLevel : INT16_MIN;
+// Checks the parameters' types, respecialising when they changed, and finds the worst level.
+bool ready(NumericCode& code, int16_t& worst) {
+    worst = code.hasConstant ? kLevelNoLevel : INT16_MIN;
     bool same = true;
     for (int32_t i = 0; i < code.parameterCount; ++i) {
         const CalcValue& value = *code.parameters[i];
         same = same && value.type == code.types[i];
         if (value.level > worst) worst = value.level;
     }
-    if (!same && !specialise(code)) return CodeRun::Declined;
-    Register registers[kRegisters];
-    if (!execute(code.instructions, registers)) return CodeRun::Declined;
+    return (same && code.entry != nullptr) || specialise(code);
+}
+
+bool compute(const NumericCode& code, NumericOperand& out) {
+    bool failed = false;
+    const Closure* entry = code.entry;
     if (code.resultType == Integer) {
-        out = NumericOperand{Integer, registers[0].integer, 0};
+        out = NumericOperand{Integer, entry->fn.integer(entry, failed), 0};
     } else {
-        out = NumericOperand{code.resultType, 0, registers[0].real};
+        out = NumericOperand{code.resultType, 0, entry->fn.real(entry, failed)};
     }
-    if (worst > level) level = worst;
-    return CodeRun::Ran;
+    return !failed;
 }
 
 // The states of a node's cache besides a code of its own.
@@ -347,18 +462,52 @@ char noCodeMark;
 
 }  // namespace
 
-CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& level) {
+namespace {
+
+// The node's code, made on its second run; null while there is none.
+NumericCode* codeOf(const SyntaxNode* node) {
     // The tree is read-only while it runs except for this cache, which only this unit reads.
     void*& slot = const_cast<SyntaxNode*>(node)->value.compiled;
     if (slot == nullptr) {
         slot = &firstRunMark;  // code pays off only for what runs again
-        return CodeRun::NotCompiled;
+        return nullptr;
     }
-    if (slot == &noCodeMark) return CodeRun::NotCompiled;
+    if (slot == &noCodeMark) return nullptr;
     if (slot == &firstRunMark) {
         NumericCode* code = compile(node);
         slot = code != nullptr ? static_cast<void*>(code) : &noCodeMark;
-        if (code == nullptr) return CodeRun::NotCompiled;
+        return code;
     }
-    return run(*static_cast<NumericCode*>(slot), out, level);
+    return static_cast<NumericCode*>(slot);
+}
+
+}  // namespace
+
+CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& level) {
+    NumericCode* code = codeOf(node);
+    if (code == nullptr) return CodeRun::NotCompiled;
+    int16_t worst = 0;
+    if (!ready(*code, worst) || !compute(*code, out)) return CodeRun::Declined;
+    if (worst > level) level = worst;
+    return CodeRun::Ran;
+}
+
+CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression) {
+    NumericCode* code = codeOf(expression);
+    if (code == nullptr) return CodeRun::NotCompiled;
+    int16_t worst = 0;
+    NumericOperand number{};
+    if (code->leftmost == nullptr || !ready(*code, worst) || !compute(*code, number)) {
+        return CodeRun::Declined;
+    }
+    copyValue(target, *code->leftmost);  // after the number: the target may be an operand
+    target.type = number.type;
+    if (number.type == Integer) {
+        target.intValue = number.integer;
+    } else {
+        target.realValue = number.real;
+    }
+    target.level = worst;
+    target.status = statusFromLevel(worst);
+    return CodeRun::Ran;
 }

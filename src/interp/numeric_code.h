@@ -1,7 +1,8 @@
 // Compiled numeric expressions: a tree of + - * / ^ and signs over numeric constants and
-// parameters, once it runs a second time, becomes a short register code specialised for the
-// types its parameters hold. Loops run the code instead of walking the tree; while the types
-// stay the same, a run checks them and executes a few typed instructions.
+// parameters, once it runs a second time, becomes a tree of closures specialised for the
+// types its parameters hold, with parameter and constant operands folded into the operation
+// that reads them. Loops run the closures instead of walking the tree; while the types stay
+// the same, a run checks them and makes a few direct calls.
 //
 // The code computes exactly what the tree walk of the numeric short path computes (each
 // operation's type rule, Int wrap-around, the worst level of all operands), and declines
@@ -20,5 +21,8 @@ enum class CodeRun {
 // Runs the node's code, compiling it on the node's second run. level is raised to the worst
 // level of the operands, as the tree walk raises it.
 CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& level);
+// target = expression when its leftmost operand is a parameter: the same fields as the tree
+// walk's assignment. Declined also when the leftmost operand is a constant.
+CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression);
 
 #endif

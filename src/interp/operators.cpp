@@ -474,13 +474,18 @@ Truth comparison(Test test, const SyntaxNode* first, const SyntaxNode* second) {
 bool assignNumeric(CalcValue& target, const SyntaxNode* expression) {
     const TokenKind op = expression->kind;
     if (op != Plus && op != Minus && op != Multiply && op != Divide && op != Power) return false;
+    switch (assignNumericCode(target, expression)) {
+    case CodeRun::Ran: return true;
+    case CodeRun::Declined: return false;
+    case CodeRun::NotCompiled: break;
+    }
     const SyntaxNode* leftmost = leftmostOperand(expression);
     if (leftmost->kind != Name && leftmost->kind != Colon && leftmost->kind != TimeShift) {
         return false;
     }
     Number number{};
     int16_t level = INT16_MIN;
-    if (!numericTop(expression, number, level)) return false;
+    if (!numericTree(expression, number, level, 0)) return false;
     copyValue(target, leftmost->parameter->value);  // the number is taken before the target changes
     setNumber(target, number, level);
     return true;

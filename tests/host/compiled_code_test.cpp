@@ -1,0 +1,134 @@
+// Statements that run again take compiled code; statements that run once walk the tree. Both
+// must store the same: the same value and type, the same quality, the same error. Random
+// expressions over inputs of every numeric type (and some that are not numbers) are run once,
+// and then three times in a loop, and what each stored is compared.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "host/run_test_helpers.h"
+
+namespace {
+
+using testing_support::FakeCalculation;
+using testing_support::ScriptRun;
+
+void setInputs(FakeCalculation& host) {
+    struct Input {
+        const char* name;
+        VARTYPE type;
+        double number;
+        SHORT status;
+    };
+    static const Input inputs[] = {
+        {"A", VT_I4, 7, -1},          {"B", VT_R8, -2.5, -3},    {"C", VT_R4, 0.75, -6},
+        {"D", VT_I4, 0, -2},          {"E", VT_I4, 2147483647, -1}, {"F", VT_R8, 0.0, -4},
+        {"G", VT_I4, -3, 0},          {"H", VT_R4, 1.5, -3},     {"K", VT_I4, -2147483647 - 1, -1},
+        {"N", VT_EMPTY, 0, -1},       {"S", VT_BSTR, 0, -1},
+    };
+    for (const Input& input : inputs) {
+        auto& parameter = host.parameter(input.name);
+        VARIANT& value = parameter.held.value;
+        VariantClear(&value);
+        value.vt = input.type;
+        if (input.type == VT_I4) value.lVal = static_cast<LONG>(input.number);
+        if (input.type == VT_R8) value.dblVal = input.number;
+        if (input.type == VT_R4) value.fltVal = static_cast<float>(input.number);
+        if (input.type == VT_BSTR) value.bstrVal = bstrFromAnsi("2.5");
+        parameter.held.status = input.status;
+    }
+}
+
+// Mostly numbers, now and then a Null or a text, so that the compiled code must decline.
+class ExpressionMaker {
+public:
+    explicit ExpressionMaker(uint32_t seed) : random_(seed) {}
+
+    std::string make(int depth) {
+        if (depth == 0 || pick(4) == 0) return leaf();
+        switch (pick(8)) {
+        case 0: return "-" + make(depth - 1);
+        case 1: return "(" + make(depth - 1) + ")";
+        default: {
+            static const char* const operators[] = {" + ", " - ", " * ", " / ", " ^ "};
+            const char* op = operators[pick(9) % 5];
+            return "(" + make(depth - 1) + op + make(depth - 1) + ")";
+        }
+        }
+    }
+
+private:
+    std::string leaf() {
+        static const char* const leaves[] = {"A", "B", "C", "D", "E", "F", "G", "H", "K", "A",
+                                             "B", "C", "G", "H", "0", "1", "2", "3", "(-1)", "0.5",
+                                             "0.0", "2147483647", "N", "S"};
+        const int count = static_cast<int>(std::size(leaves));
+        int index = pick(count);
+        if (index >= count - 2 && pick(3) != 0) index = pick(count - 2);  // keep them rare
+        return leaves[index];
+    }
+
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+
+    std::mt19937 random_;
+};
+
+std::string outcome(ScriptRun& run, const char* name) {
+    if (!run.message().empty()) return run.message();
+    return run.stored(name) + " " + run.quality(name);
+}
+
+// The statement is line 2 of both scripts, so errors name the same line.
+void expectSameOutcome(const std::string& statement, const char* stored) {
+    ScriptRun once("X = 0\n" + statement + "\n", setInputs);
+    ScriptRun again("FOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
+    ASSERT_EQ(outcome(once, stored), outcome(again, stored)) << statement;
+}
+
+TEST(CompiledCode, ArithmeticGivesWhatTheTreeGives) {
+    ExpressionMaker maker(20261222);
+    for (int i = 0; i < 1500; ++i) {
+        const std::string expression = maker.make(4);
+        // Led by a parameter, a constant or a sign: the assignment's three ways.
+        expectSameOutcome("T = " + expression, "T");
+        expectSameOutcome("T = A + " + expression, "T");
+    }
+}
+
+TEST(CompiledCode, ComparisonsGiveWhatTheTreeGives) {
+    ExpressionMaker maker(7);
+    static const char* const tests[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+    for (int i = 0; i < 1000; ++i) {
+        const std::string left = maker.make(3);
+        const std::string right = maker.make(3);
+        const std::string condition = left + tests[i % 6] + right;
+        expectSameOutcome("T = IF " + condition + " THEN 1 ELSE IF NOT (" + condition +
+                              ") THEN 0 ELSE 2",
+                          "T");
+    }
+}
+
+// The code follows the parameters' types from one pass to the next.
+TEST(CompiledCode, FollowsTypeChanges) {
+    ScriptRun run(
+        "A = 1\n"
+        "FOR I = 1 TO 5\n"
+        "    IF I = 3 THEN\n        A = NULL\n    ENDIF\n"
+        "    IF I = 4 THEN\n        A = 2.5\n    ENDIF\n"
+        "    IF I = 5 THEN\n        A = \"4\"\n    ENDIF\n"
+        "    T = A * 2 + I\n"
+        "    U = I + A * 2\n"
+        "    IF I = 2 THEN\n        T2 = T\n    ENDIF\n"
+        "    IF I = 3 THEN\n        T3 = U\n    ENDIF\n"
+        "    IF I = 4 THEN\n        T4 = T\n    ENDIF\n"
+        "NEXT\n");
+    ASSERT_EQ(run.message(), "");
+    EXPECT_EQ(run.stored("T2"), "I4:4");
+    EXPECT_EQ(run.stored("T3"), "EMPTY");
+    EXPECT_EQ(run.stored("T4"), "R8:9");
+    EXPECT_EQ(run.stored("T"), "R8:13");  // the text "4" read as a Real by the tables
+}
+
+}  // namespace
