@@ -4,6 +4,24 @@
 #include <utility>
 
 #include "binding/parameter_table.h"
+#include "interp/code_cache.h"
+
+namespace {
+struct Closure;
+}
+
+// An expression's closures and what they were made for.
+struct NumericCode {
+    int32_t parameterCount;
+    const CalcValue** parameters;  // each distinct parameter once, in tree order
+    ValueType* types;              // what each held when the closures were made
+    bool hasConstant;              // a constant's quality takes part in the level
+    ValueType resultType;
+    const Closure* entry;
+    Closure* closures;             // room for two per node: operations and conversions
+    const SyntaxNode* root;
+    const CalcValue* leftmost;     // the leftmost operand when it is a parameter, else null
+};
 
 namespace {
 
@@ -15,7 +33,6 @@ enum class Arith { Add, Sub, Mul, Div };
 // left operand, the second the right one.
 enum class Operands { NN, NK, NP, NQ, PK, QK };
 
-struct Closure;
 // A closure computes its node's number; a zero divisor sets failed and gives 0.
 using IntFn = int32_t (*)(const Closure*, bool& failed);
 using RealFn = double (*)(const Closure*, bool& failed);
@@ -41,17 +58,6 @@ constexpr int kMaxDepth = 64;  // the tree walk's own bound
 constexpr int32_t kMaxParameters = 64;
 constexpr auto kUnspecialised = static_cast<ValueType>(-1);
 
-struct NumericCode {
-    int32_t parameterCount;
-    const CalcValue** parameters;  // each distinct parameter once, in tree order
-    ValueType* types;              // what each held when the closures were made
-    bool hasConstant;              // a constant's quality takes part in the level
-    ValueType resultType;
-    const Closure* entry;
-    Closure* closures;             // room for two per node: operations and conversions
-    const SyntaxNode* root;
-    const CalcValue* leftmost;     // the leftmost operand when it is a parameter, else null
-};
 
 bool isReference(TokenKind kind) { return kind == Name || kind == Colon || kind == TimeShift; }
 
@@ -456,35 +462,10 @@ bool compute(const NumericCode& code, NumericOperand& out) {
     return !failed;
 }
 
-// The states of a node's cache besides a code of its own.
-char firstRunMark;
-char noCodeMark;
-
-}  // namespace
-
-namespace {
-
-// The node's code, made on its second run; null while there is none.
-NumericCode* codeOf(const SyntaxNode* node) {
-    // The tree is read-only while it runs except for this cache, which only this unit reads.
-    void*& slot = const_cast<SyntaxNode*>(node)->value.compiled;
-    if (slot == nullptr) {
-        slot = &firstRunMark;  // code pays off only for what runs again
-        return nullptr;
-    }
-    if (slot == &noCodeMark) return nullptr;
-    if (slot == &firstRunMark) {
-        NumericCode* code = compile(node);
-        slot = code != nullptr ? static_cast<void*>(code) : &noCodeMark;
-        return code;
-    }
-    return static_cast<NumericCode*>(slot);
-}
-
 }  // namespace
 
 CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& level) {
-    NumericCode* code = codeOf(node);
+    NumericCode* code = code_cache::cached(node, compile);
     if (code == nullptr) return CodeRun::NotCompiled;
     int16_t worst = 0;
     if (!ready(*code, worst) || !compute(*code, out)) return CodeRun::Declined;
@@ -493,7 +474,7 @@ CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& lev
 }
 
 CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression) {
-    NumericCode* code = codeOf(expression);
+    NumericCode* code = code_cache::cached(expression, compile);
     if (code == nullptr) return CodeRun::NotCompiled;
     int16_t worst = 0;
     NumericOperand number{};
@@ -510,4 +491,32 @@ CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression) {
     target.level = worst;
     target.status = statusFromLevel(worst);
     return CodeRun::Ran;
+}
+
+bool runCode(NumericCode& code, NumericOperand& out) {
+    int16_t worst = 0;
+    return ready(code, worst) && compute(code, out);
+}
+
+bool makeNumberSource(const SyntaxNode* node, NumberSource& out) {
+    out = NumberSource{};
+    switch (node->kind) {
+    case Int_Const:
+        out.kind = NumberSource::Kind::Constant;
+        out.constant = NumericOperand{Integer, node->value.integer, 0};
+        return true;
+    case Real_Const:
+        out.kind = NumberSource::Kind::Constant;
+        out.constant = NumericOperand{Real, 0, *node->value.real};
+        return true;
+    case Name: case Colon: case TimeShift:
+        out.kind = NumberSource::Kind::Parameter;
+        out.parameter = &node->parameter->value;
+        return true;
+    case Plus: case Minus: case Multiply: case Divide: case Power: case Negate:
+        out.kind = NumberSource::Kind::Code;
+        out.code = compile(node);
+        return out.code != nullptr;
+    default: return false;
+    }
 }

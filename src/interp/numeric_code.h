@@ -25,4 +25,26 @@ CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& lev
 // walk's assignment. Declined also when the leftmost operand is a constant.
 CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression);
 
+// A numeric operand read where it stands: a constant, a parameter, or an expression's code.
+// Reading it has no effect, so it may be read again, or evaluated after all, at will.
+struct NumericCode;
+struct NumberSource {
+    enum class Kind : uint8_t { Constant, Parameter, Code } kind;
+    NumericOperand constant;
+    const CalcValue* parameter;
+    NumericCode* code;
+};
+// False when the node is not an operand the numeric short path takes (a text, a call, a deep
+// tree); the code of an expression is made at once.
+bool makeNumberSource(const SyntaxNode* node, NumberSource& out);
+bool runCode(NumericCode& code, NumericOperand& out);
+// False when the operand has no number now.
+inline bool readNumber(const NumberSource& source, NumericOperand& out) {
+    switch (source.kind) {
+    case NumberSource::Kind::Constant: out = source.constant; return true;
+    case NumberSource::Kind::Parameter: return numericValue(*source.parameter, out);
+    default: return runCode(*source.code, out);
+    }
+}
+
 #endif

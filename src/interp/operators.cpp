@@ -6,6 +6,7 @@
 
 #include "binding/parameter_table.h"
 #include "interp/interpreter.h"
+#include "interp/code_cache.h"
 #include "interp/numeric_code.h"
 
 namespace {
@@ -454,13 +455,39 @@ Truth compareNumbers(Test test, const Number& a, const Number& b) {
     return compareNumbers(test, a.real, b.real);
 }
 
-// Evaluates the two operands in the primitive's argument order and applies it. Numeric
-// operands are compared where they stand (evaluating them has no effect to keep in order).
-Truth comparison(Test test, const SyntaxNode* first, const SyntaxNode* second) {
+// A comparison whose operands are both numeric operands reads them where they stand.
+struct ComparisonCode {
+    NumberSource left;
+    NumberSource right;
+};
+
+ComparisonCode* compileComparison(const SyntaxNode* node) {
+    NumberSource left{}, right{};
+    if (!makeNumberSource(node->left, left) || !makeNumberSource(node->right, right)) {
+        return nullptr;
+    }
+    auto* code = static_cast<ComparisonCode*>(poolAlloc(sizeof(ComparisonCode), *node->context));
+    code->left = left;
+    code->right = right;
+    return code;
+}
+
+// Evaluates the two operands in the primitive's argument order (swapped: right first) and
+// applies it. Numeric operands are compared where they stand (evaluating them has no effect
+// to keep in order).
+Truth comparison(Test test, const SyntaxNode* node, bool swapped) {
+    const SyntaxNode* first = swapped ? node->right : node->left;
+    const SyntaxNode* second = swapped ? node->left : node->right;
     Number x{}, y{};
-    int16_t level = 0;
-    if (numericTop(first, x, level) && numericTop(second, y, level)) {
-        return compareNumbers(test, x, y);
+    if (const ComparisonCode* code = code_cache::cached(node, compileComparison)) {
+        if (readNumber(code->left, x) && readNumber(code->right, y)) {
+            return swapped ? compareNumbers(test, y, x) : compareNumbers(test, x, y);
+        }
+    } else {
+        int16_t level = 0;
+        if (numericTop(first, x, level) && numericTop(second, y, level)) {
+            return compareNumbers(test, x, y);
+        }
     }
     CalcValue a;
     evaluate(first, a);
@@ -540,12 +567,12 @@ Truth compareLessEqual(CalcValue& left, CalcValue& right, const SyntaxNode* left
 Truth evalCondition(const SyntaxNode* node) {
     if (node == nullptr) return True;
     switch (node->kind) {
-    case Equal: return comparison(Test::Equal, node->left, node->right);
-    case Not_Equal: return negation(comparison(Test::Equal, node->left, node->right));
-    case Less_Equal: return comparison(Test::LessEqual, node->left, node->right);
-    case Greater_Equal: return comparison(Test::LessEqual, node->right, node->left);
-    case Less: return negation(comparison(Test::LessEqual, node->right, node->left));
-    case Greater: return negation(comparison(Test::LessEqual, node->left, node->right));
+    case Equal: return comparison(Test::Equal, node, false);
+    case Not_Equal: return negation(comparison(Test::Equal, node, false));
+    case Less_Equal: return comparison(Test::LessEqual, node, false);
+    case Greater_Equal: return comparison(Test::LessEqual, node, true);
+    case Less: return negation(comparison(Test::LessEqual, node, true));
+    case Greater: return negation(comparison(Test::LessEqual, node, false));
     case Is_Null: {
         CalcValue operand;
         evaluate(node->left, operand);

@@ -110,6 +110,34 @@ TEST(CompiledCode, ComparisonsGiveWhatTheTreeGives) {
     }
 }
 
+TEST(CompiledCode, SelectsTheClauseTheTreeSelects) {
+    ExpressionMaker maker(99);
+    static const char* const values[] = {"0", "1", "2.5", "A", "B - 1", "C", "7", "-3", "N", "S"};
+    static const char* const forms[] = {"%s", "IS < %s", "IS >= %s", "IS <> %s", "%s TO %s"};
+    auto value = [&](int i) { return std::string(values[i % 10]); };
+    for (int i = 0; i < 600; ++i) {
+        std::string clauses;
+        for (int c = 0; c < 3; ++c) {
+            const int form = (i / 10 + c * 3) % 5;
+            std::string test = forms[form];
+            std::string filled = test.substr(0, test.find("%s")) + value(i + c * 7);
+            if (form == 4) filled += " TO " + value(i * 3 + c);
+            else filled += test.substr(test.find("%s") + 2);
+            clauses += " CASE " + filled + "\nT = " + std::to_string(c) + "\n";
+        }
+        const std::string statement = "SELECT CASE " + maker.make(2) + "\n" + clauses +
+                                      (i % 2 == 0 ? " CASE ELSE\nT = 9\n" : "") + "ENDSELECT";
+        ScriptRun once("T = -1\n" + statement + "\n", setInputs);
+        ScriptRun again("T = -1\nFOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
+        // Errors name different lines: compare the texts up to the line.
+        auto text = [](ScriptRun& run) {
+            const std::string out = outcome(run, "T");
+            return out.substr(0, out.find(" at line"));
+        };
+        ASSERT_EQ(text(once), text(again)) << statement;
+    }
+}
+
 // The code follows the parameters' types from one pass to the next.
 TEST(CompiledCode, FollowsTypeChanges) {
     ScriptRun run(
