@@ -2,9 +2,9 @@
 #include "binding/parameter_table.h"
 #include "host/automation.h"
 #include "host/formula_calls.h"
+#include "interp/branch_code.h"
 #include "interp/code_cache.h"
 #include "interp/interpreter.h"
-#include "interp/numeric_code.h"
 
 namespace {
 
@@ -116,28 +116,6 @@ void runLoop(const SyntaxNode* node) {
     } while (goOn(node->third));
 }
 
-// A numeric selector against a numeric case value (y: the upper bound of a range).
-bool numbersMatch(TokenKind test, const NumericOperand& v, const NumericOperand& x,
-                  const NumericOperand& y) {
-    switch (test) {
-    case Equal: return compareNumeric(false, v, x) == True;
-    case Not_Equal: return compareNumeric(false, v, x) != True;
-    case Less_Equal: return compareNumeric(true, v, x) == True;
-    case Less: return compareNumeric(true, x, v) != True;
-    case Greater_Equal: return compareNumeric(true, x, v) == True;
-    case Greater: return compareNumeric(true, v, x) != True;
-    default: return compareNumeric(true, x, v) == True && compareNumeric(true, v, y) == True;
-    }
-}
-
-bool isCaseTest(TokenKind kind) {
-    switch (kind) {
-    case Equal: case Not_Equal: case Less_Equal: case Less: case Greater_Equal: case Greater:
-    case To: return true;
-    default: return false;
-    }
-}
-
 // A numeric selector against a numeric case value, compared where they stand; false when the
 // short way does not apply.
 bool numericCaseMatches(const SyntaxNode* value, const CalcValue& selector, bool& matches) {
@@ -147,81 +125,6 @@ bool numericCaseMatches(const SyntaxNode* value, const CalcValue& selector, bool
         return false;
     }
     matches = numbersMatch(value->kind, v, x, y);
-    return true;
-}
-
-// A SELECT whose selector and case values are all numeric operands, flattened: one entry per
-// case value in the order they are tried, and one for CASE ELSE.
-struct CaseEntry {
-    TokenKind test;  // Else for CASE ELSE
-    NumberSource x;
-    NumberSource y;  // the upper bound of a range
-    const SyntaxNode* body;
-};
-
-struct SelectCode {
-    NumberSource selector;
-    int32_t count;
-    CaseEntry* entries;
-};
-
-int32_t countEntries(const SyntaxNode* node) {
-    int32_t count = 0;
-    for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
-        if (clause->kind == Else) {
-            ++count;
-            continue;
-        }
-        for (const SyntaxNode* value = clause->left; value != nullptr; value = value->third) ++count;
-    }
-    return count;
-}
-
-bool makeEntry(const SyntaxNode* value, const SyntaxNode* body, CaseEntry& entry) {
-    entry = CaseEntry{value->kind, {}, {}, body};
-    return isCaseTest(value->kind) && makeNumberSource(value->left, entry.x) &&
-           (value->kind != To || makeNumberSource(value->right, entry.y));
-}
-
-SelectCode* compileSelect(const SyntaxNode* node) {
-    NumberSource selector{};
-    if (!makeNumberSource(node->left, selector)) return nullptr;
-    ScriptContext& context = *node->context;
-    const int32_t count = countEntries(node);
-    auto* entries = static_cast<CaseEntry*>(
-        poolAlloc(static_cast<int32_t>(static_cast<size_t>(count) * sizeof(CaseEntry)), context));
-    CaseEntry* entry = entries;
-    for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
-        if (clause->kind == Else) {
-            *entry++ = CaseEntry{Else, {}, {}, clause->right};
-            continue;
-        }
-        for (const SyntaxNode* value = clause->left; value != nullptr; value = value->third) {
-            if (!makeEntry(value, clause->right, *entry++)) return nullptr;
-        }
-    }
-    auto* code = static_cast<SelectCode*>(poolAlloc(sizeof(SelectCode), context));
-    *code = SelectCode{selector, count, entries};
-    return code;
-}
-
-// False, with nothing done, when an operand holds no number now: the tree way then runs.
-bool runSelectCode(const SelectCode& code) {
-    NumericOperand v{};
-    if (!readNumber(code.selector, v)) return false;
-    for (int32_t i = 0; i < code.count; ++i) {
-        const CaseEntry& entry = code.entries[i];
-        NumericOperand x{}, y{};
-        if (entry.test == Else) {
-            executeStatements(entry.body);
-            return true;
-        }
-        if (!readNumber(entry.x, x) || (entry.test == To && !readNumber(entry.y, y))) return false;
-        if (numbersMatch(entry.test, v, x, y)) {
-            executeStatements(entry.body);
-            return true;
-        }
-    }
     return true;
 }
 
@@ -252,7 +155,11 @@ bool caseMatches(const SyntaxNode* value, CalcValue& selector, const SyntaxNode*
 
 void runSelect(const SyntaxNode* node) {
     if (const SelectCode* code = code_cache::cached(node, compileSelect)) {
-        if (runSelectCode(*code)) return;
+        const int32_t entry = selectEntry(*code);
+        if (entry >= 0) {
+            if (entry < entryCount(*code)) executeStatements(entryBody(*code, entry));
+            return;
+        }
     }
     CalcValue selector;
     evaluate(node->left, selector);

@@ -6,6 +6,7 @@
 
 #include "binding/parameter_table.h"
 #include "interp/interpreter.h"
+#include "interp/branch_code.h"
 #include "interp/code_cache.h"
 #include "interp/numeric_code.h"
 
@@ -455,45 +456,37 @@ Truth compareNumbers(Test test, const Number& a, const Number& b) {
     return compareNumbers(test, a.real, b.real);
 }
 
-// A comparison whose operands are both numeric operands reads them where they stand.
-struct ComparisonCode {
-    NumberSource left;
-    NumberSource right;
-};
-
-ComparisonCode* compileComparison(const SyntaxNode* node) {
-    NumberSource left{}, right{};
-    if (!makeNumberSource(node->left, left) || !makeNumberSource(node->right, right)) {
-        return nullptr;
-    }
-    auto* code = static_cast<ComparisonCode*>(poolAlloc(sizeof(ComparisonCode), *node->context));
-    code->left = left;
-    code->right = right;
-    return code;
-}
-
 // Evaluates the two operands in the primitive's argument order (swapped: right first) and
 // applies it. Numeric operands are compared where they stand (evaluating them has no effect
-// to keep in order).
-Truth comparison(Test test, const SyntaxNode* node, bool swapped) {
+// to keep in order), unless the comparison's code found they hold no number.
+Truth comparison(Test test, const SyntaxNode* node, bool swapped, bool numeric) {
     const SyntaxNode* first = swapped ? node->right : node->left;
     const SyntaxNode* second = swapped ? node->left : node->right;
     Number x{}, y{};
-    if (const ComparisonCode* code = code_cache::cached(node, compileComparison)) {
-        if (readNumber(code->left, x) && readNumber(code->right, y)) {
-            return swapped ? compareNumbers(test, y, x) : compareNumbers(test, x, y);
-        }
-    } else {
-        int16_t level = 0;
-        if (numericTop(first, x, level) && numericTop(second, y, level)) {
-            return compareNumbers(test, x, y);
-        }
+    int16_t level = 0;
+    if (numeric && numericTop(first, x, level) && numericTop(second, y, level)) {
+        return compareNumbers(test, x, y);
     }
     CalcValue a;
     evaluate(first, a);
     CalcValue b;
     evaluate(second, b);
     return compare(test, a, b, first, second);
+}
+
+Truth evalComparison(const SyntaxNode* node) {
+    const ComparisonCode* code = code_cache::cached(node, compileComparison);
+    Truth truth = Unknown;
+    if (code != nullptr && compareWithCode(*code, truth)) return truth;
+    const bool numeric = code == nullptr;
+    switch (node->kind) {
+    case Equal: return comparison(Test::Equal, node, false, numeric);
+    case Not_Equal: return negation(comparison(Test::Equal, node, false, numeric));
+    case Less_Equal: return comparison(Test::LessEqual, node, false, numeric);
+    case Greater_Equal: return comparison(Test::LessEqual, node, true, numeric);
+    case Less: return negation(comparison(Test::LessEqual, node, true, numeric));
+    default: return negation(comparison(Test::LessEqual, node, false, numeric));
+    }
 }
 
 }  // namespace
@@ -567,12 +560,8 @@ Truth compareLessEqual(CalcValue& left, CalcValue& right, const SyntaxNode* left
 Truth evalCondition(const SyntaxNode* node) {
     if (node == nullptr) return True;
     switch (node->kind) {
-    case Equal: return comparison(Test::Equal, node, false);
-    case Not_Equal: return negation(comparison(Test::Equal, node, false));
-    case Less_Equal: return comparison(Test::LessEqual, node, false);
-    case Greater_Equal: return comparison(Test::LessEqual, node, true);
-    case Less: return negation(comparison(Test::LessEqual, node, true));
-    case Greater: return negation(comparison(Test::LessEqual, node, false));
+    case Equal: case Not_Equal: case Less_Equal: case Greater_Equal: case Less: case Greater:
+        return evalComparison(node);
     case Is_Null: {
         CalcValue operand;
         evaluate(node->left, operand);
