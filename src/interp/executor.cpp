@@ -2,8 +2,8 @@
 #include "binding/parameter_table.h"
 #include "host/automation.h"
 #include "host/formula_calls.h"
+#include "interp/block_code.h"
 #include "interp/branch_code.h"
-#include "interp/code_cache.h"
 #include "interp/interpreter.h"
 
 namespace {
@@ -92,7 +92,7 @@ void runFor(const SyntaxNode* node) {
         return;
     }
     for (;;) {
-        executeStatements(node->third);
+        runLoopBody(node, node->third);
         const int64_t next = int64_t{counter.intValue} + by;
         if (next > INT32_MAX || next < INT32_MIN) return;
         counter.intValue = static_cast<int32_t>(next);
@@ -108,11 +108,11 @@ void runLoop(const SyntaxNode* node) {
         return (evalCondition(condition) == True) != untilLoop;
     };
     if (node->left != nullptr) {
-        while (goOn(node->left)) executeStatements(node->right);
+        while (goOn(node->left)) runLoopBody(node, node->right);
         return;
     }
     do {
-        executeStatements(node->right);
+        runLoopBody(node, node->right);
     } while (goOn(node->third));
 }
 
@@ -154,13 +154,6 @@ bool caseMatches(const SyntaxNode* value, CalcValue& selector, const SyntaxNode*
 }
 
 void runSelect(const SyntaxNode* node) {
-    if (const SelectCode* code = code_cache::cached(node, compileSelect)) {
-        const int32_t entry = selectEntry(*code);
-        if (entry >= 0) {
-            if (entry < entryCount(*code)) executeStatements(entryBody(*code, entry));
-            return;
-        }
-    }
     CalcValue selector;
     evaluate(node->left, selector);
     for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {

@@ -473,15 +473,11 @@ CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& lev
     return CodeRun::Ran;
 }
 
-CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression) {
-    NumericCode* code = code_cache::cached(expression, compile);
-    if (code == nullptr) return CodeRun::NotCompiled;
+bool assignWithCode(NumericCode& code, CalcValue& target) {
     int16_t worst = 0;
     NumericOperand number{};
-    if (code->leftmost == nullptr || !ready(*code, worst) || !compute(*code, number)) {
-        return CodeRun::Declined;
-    }
-    copyValue(target, *code->leftmost);  // after the number: the target may be an operand
+    if (code.leftmost == nullptr || !ready(code, worst) || !compute(code, number)) return false;
+    copyValue(target, *code.leftmost);  // after the number: the target may be an operand
     target.type = number.type;
     if (number.type == Integer) {
         target.intValue = number.integer;
@@ -490,7 +486,16 @@ CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression) {
     }
     target.level = worst;
     target.status = statusFromLevel(worst);
-    return CodeRun::Ran;
+    return true;
+}
+
+NumericCode* compileNumeric(const SyntaxNode* node) {
+    // Not a sign at the top: a negated value keeps its own status, where every operator
+    // gives the status of the merged level.
+    switch (node->kind) {
+    case Plus: case Minus: case Multiply: case Divide: case Power: return compile(node);
+    default: return nullptr;
+    }
 }
 
 bool runCode(NumericCode& code, NumericOperand& out) {

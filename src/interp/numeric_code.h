@@ -21,13 +21,18 @@ enum class CodeRun {
 // Runs the node's code, compiling it on the node's second run. level is raised to the worst
 // level of the operands, as the tree walk raises it.
 CodeRun runNumericCode(const SyntaxNode* node, NumericOperand& out, int16_t& level);
-// target = expression when its leftmost operand is a parameter: the same fields as the tree
-// walk's assignment. Declined also when the leftmost operand is a constant.
-CodeRun assignNumericCode(CalcValue& target, const SyntaxNode* expression);
+
+struct NumericCode;
+// The code of an operator tree (+ - * / or ^ at the top) made at once, for assignments; null
+// when the tree is not one the numeric short path takes.
+NumericCode* compileNumeric(const SyntaxNode* node);
+// target = the code's expression when its leftmost operand is a parameter, with the same
+// fields as assignNumeric gives; false, with nothing changed, when it declines or the
+// leftmost operand is a constant.
+bool assignWithCode(NumericCode& code, CalcValue& target);
 
 // A numeric operand read where it stands: a constant, a parameter, or an expression's code.
 // Reading it has no effect, so it may be read again, or evaluated after all, at will.
-struct NumericCode;
 struct NumberSource {
     enum class Kind : uint8_t { Constant, Parameter, Code } kind;
     NumericOperand constant;

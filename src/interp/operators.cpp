@@ -494,11 +494,6 @@ Truth evalComparison(const SyntaxNode* node) {
 bool assignNumeric(CalcValue& target, const SyntaxNode* expression) {
     const TokenKind op = expression->kind;
     if (op != Plus && op != Minus && op != Multiply && op != Divide && op != Power) return false;
-    switch (assignNumericCode(target, expression)) {
-    case CodeRun::Ran: return true;
-    case CodeRun::Declined: return false;
-    case CodeRun::NotCompiled: break;
-    }
     const SyntaxNode* leftmost = leftmostOperand(expression);
     if (leftmost->kind != Name && leftmost->kind != Colon && leftmost->kind != TimeShift) {
         return false;

@@ -28,8 +28,10 @@ void setInputs(FakeCalculation& host) {
         {"G", VT_I4, -3, 0},          {"H", VT_R4, 1.5, -3},     {"K", VT_I4, -2147483647 - 1, -1},
         {"N", VT_EMPTY, 0, -1},       {"S", VT_BSTR, 0, -1},
     };
+    DATE timestamp = 46000;
     for (const Input& input : inputs) {
         auto& parameter = host.parameter(input.name);
+        parameter.held.timestamp = timestamp++;  // a copy from the wrong operand shows
         VARIANT& value = parameter.held.value;
         VariantClear(&value);
         value.vt = input.type;
@@ -77,7 +79,8 @@ private:
 
 std::string outcome(ScriptRun& run, const char* name) {
     if (!run.message().empty()) return run.message();
-    return run.stored(name) + " " + run.quality(name);
+    return run.stored(name) + " " + run.quality(name) + " time " +
+           std::to_string(run.host().parameter(name).held.timestamp);
 }
 
 // The statement is line 2 of both scripts, so errors name the same line.
@@ -91,9 +94,11 @@ TEST(CompiledCode, ArithmeticGivesWhatTheTreeGives) {
     ExpressionMaker maker(20261222);
     for (int i = 0; i < 1500; ++i) {
         const std::string expression = maker.make(4);
-        // Led by a parameter, a constant or a sign: the assignment's three ways.
+        // Led by a parameter, a constant or a sign: the assignment's three ways; and inside
+        // a statement that has no code of its own, where only the expression has.
         expectSameOutcome("T = " + expression, "T");
         expectSameOutcome("T = A + " + expression, "T");
+        expectSameOutcome("T = IF 1 = 1 THEN " + expression, "T");
     }
 }
 

@@ -1,0 +1,134 @@
+#include "interp/block_code.h"
+
+#include "binding/parameter_table.h"
+#include "interp/branch_code.h"
+#include "interp/numeric_code.h"
+
+struct BodyStep;
+using BodyStepFn = void (*)(const BodyStep&);
+
+struct BodyStep {
+    BodyStepFn run;
+    const SyntaxNode* statement;  // for the tree way
+    NumericCode* expression;      // assignment: the code of its expression
+    ParameterEntry* target;
+    const ComparisonCode* condition;  // IF: null when the condition has no code
+    const BlockCode* yes;
+    const BlockCode* no;
+    SelectCode* select;           // SELECT CASE, with the compiled body of each entry
+    const BlockCode** bodies;
+};
+
+struct BlockCode {
+    int32_t count;
+    BodyStep* steps;
+};
+
+namespace {
+
+void runBlock(const BlockCode& block) {
+    for (int32_t i = 0; i < block.count; ++i) block.steps[i].run(block.steps[i]);
+}
+
+void treeStep(const BodyStep& step) { executeStatements(step.statement); }
+
+void assignStep(const BodyStep& step) {
+    if (!assignWithCode(*step.expression, step.target->value)) return treeStep(step);
+    step.target->written = 1;
+}
+
+void ifStep(const BodyStep& step) {
+    Truth truth = Unknown;
+    if (step.condition == nullptr || !compareWithCode(*step.condition, truth)) {
+        truth = evalCondition(step.statement->left);
+    }
+    runBlock(truth == True ? *step.yes : *step.no);
+}
+
+void selectStep(const BodyStep& step) {
+    const int32_t entry = selectEntry(*step.select);
+    if (entry < 0) return treeStep(step);
+    if (entry < entryCount(*step.select)) runBlock(*step.bodies[entry]);
+}
+
+template <typename T>
+T* poolArray(int32_t count, ScriptContext& context) {
+    return static_cast<T*>(
+        poolAlloc(static_cast<int32_t>(static_cast<size_t>(count) * sizeof(T)), context));
+}
+
+const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context);
+
+void compileAssign(const SyntaxNode* node, BodyStep& step) {
+    const SyntaxNode* target = node->left;
+    if (target == nullptr || (target->kind != Name && target->kind != Colon)) return;
+    step.expression = compileNumeric(node->right);
+    if (step.expression == nullptr) return;
+    step.target = target->parameter;
+    step.run = assignStep;
+}
+
+void compileSelectStep(const SyntaxNode* node, BodyStep& step, ScriptContext& context) {
+    step.select = compileSelect(node);
+    if (step.select == nullptr) return;
+    const int32_t count = entryCount(*step.select);
+    step.bodies = poolArray<const BlockCode*>(count, context);
+    for (int32_t i = 0; i < count; ++i) {
+        step.bodies[i] = compileBlock(entryBody(*step.select, i), context);
+    }
+    step.run = selectStep;
+}
+
+BodyStep compileStep(const SyntaxNode* node, ScriptContext& context) {
+    BodyStep step{};
+    step.run = treeStep;
+    step.statement = node;
+    switch (node->kind) {
+    case Assign: compileAssign(node, step); break;
+    case If:
+        step.condition = node->left != nullptr ? compileComparison(node->left) : nullptr;
+        step.yes = compileBlock(node->right, context);
+        step.no = compileBlock(node->third, context);
+        step.run = ifStep;
+        break;
+    case Select: compileSelectStep(node, step, context); break;
+    default: break;
+    }
+    return step;
+}
+
+const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context) {
+    int32_t count = 0;
+    for (const SyntaxNode* node = list; node != nullptr;
+         node = node->kind == Comma ? node->right : nullptr) {
+        ++count;
+    }
+    auto* block = poolArray<BlockCode>(1, context);
+    block->count = count;
+    block->steps = poolArray<BodyStep>(count, context);
+    int32_t i = 0;
+    for (const SyntaxNode* node = list; node != nullptr;
+         node = node->kind == Comma ? node->right : nullptr) {
+        block->steps[i++] = compileStep(node->kind == Comma ? node->left : node, context);
+    }
+    return block;
+}
+
+}  // namespace
+
+namespace {
+
+char firstPassMark;
+
+}  // namespace
+
+void runLoopBody(const SyntaxNode* loop, const SyntaxNode* body) {
+    // The loop node has no value of its own; the tree is otherwise read-only while it runs.
+    void*& slot = const_cast<SyntaxNode*>(loop)->value.compiled;
+    if (slot == nullptr) {
+        slot = &firstPassMark;
+        return executeStatements(body);
+    }
+    if (slot == &firstPassMark) slot = const_cast<BlockCode*>(compileBlock(body, *loop->context));
+    runBlock(*static_cast<const BlockCode*>(slot));
+}

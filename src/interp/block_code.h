@@ -1,0 +1,21 @@
+// Compiled loop bodies. After a loop's first pass its body becomes a list of steps, one per
+// statement, each bound to what it needs: an assignment of a numeric expression to its target
+// and the expression's code, an IF to its condition's code and its two compiled branches, a
+// SELECT CASE to its selection code and compiled clause bodies. The passes that follow run the
+// steps instead of walking the statements.
+//
+// A step does exactly what its statement does. Where its code declines (an operand holds no
+// number at the time), the step has done nothing yet and runs its statement the tree way;
+// every other statement (nested loops, calls, texts, quality assignments) always does.
+#ifndef INTERP_BLOCK_CODE_H
+#define INTERP_BLOCK_CODE_H
+
+#include "interp/interpreter.h"
+
+struct BlockCode;
+
+// Runs a pass of the loop node's body: the tree way on the loop's first pass in this run,
+// through the body's steps on every pass after it.
+void runLoopBody(const SyntaxNode* loop, const SyntaxNode* body);
+
+#endif
