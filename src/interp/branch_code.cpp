@@ -2,35 +2,22 @@
 
 #include "interp/numeric_code.h"
 
+struct ComparisonCode;
+using CompareFn = bool (*)(const ComparisonCode&, Truth&);
+
 struct ComparisonCode {
     NumberSource left;
     NumberSource right;
     TokenKind test;
+    CompareFn compare;
 };
-
-ComparisonCode* compileComparison(const SyntaxNode* node) {
-    switch (node->kind) {
-    case Equal: case Not_Equal: case Less: case Less_Equal: case Greater: case Greater_Equal:
-        break;
-    default: return nullptr;
-    }
-    NumberSource left{}, right{};
-    if (!makeNumberSource(node->left, left) || !makeNumberSource(node->right, right)) {
-        return nullptr;
-    }
-    auto* code = static_cast<ComparisonCode*>(poolAlloc(sizeof(ComparisonCode), *node->context));
-    *code = ComparisonCode{left, right, node->kind};
-    return code;
-}
 
 namespace {
 
 Truth isTrue(bool holds) { return holds ? True : False; }
 
-}  // namespace
-
 // Numbers always compare True or False: the negated forms need no Unknown.
-bool compareWithCode(const ComparisonCode& code, Truth& truth) {
+bool compareAnyNumbers(const ComparisonCode& code, Truth& truth) {
     NumericOperand x{}, y{};
     if (!readNumber(code.left, x) || !readNumber(code.right, y)) return false;
     switch (code.test) {
@@ -43,6 +30,66 @@ bool compareWithCode(const ComparisonCode& code, Truth& truth) {
     }
     return true;
 }
+
+// The Int of a constant or parameter operand, when it holds one.
+bool integerOf(const NumberSource& source, int32_t& out) {
+    switch (source.kind) {
+    case NumberSource::Kind::Constant:
+        out = source.constant.integer;
+        return source.constant.type == Integer;
+    case NumberSource::Kind::Parameter:
+        out = source.parameter->intValue;
+        return source.parameter->type == Integer;
+    default: return false;
+    }
+}
+
+// Int with Int, the common case of counters and flags, compared at once.
+template <TokenKind Test>
+bool compareIntegers(const ComparisonCode& code, Truth& truth) {
+    int32_t x = 0, y = 0;
+    if (!integerOf(code.left, x) || !integerOf(code.right, y)) return compareAnyNumbers(code, truth);
+    if constexpr (Test == Equal) truth = isTrue(x == y);
+    if constexpr (Test == Not_Equal) truth = isTrue(x != y);
+    if constexpr (Test == Less_Equal) truth = isTrue(x <= y);
+    if constexpr (Test == Greater_Equal) truth = isTrue(x >= y);
+    if constexpr (Test == Less) truth = isTrue(x < y);
+    if constexpr (Test == Greater) truth = isTrue(x > y);
+    return true;
+}
+
+bool isCode(const NumberSource& source) { return source.kind == NumberSource::Kind::Code; }
+
+CompareFn compareFor(TokenKind test, const NumberSource& left, const NumberSource& right) {
+    if (isCode(left) || isCode(right)) return compareAnyNumbers;
+    switch (test) {
+    case Equal: return compareIntegers<Equal>;
+    case Not_Equal: return compareIntegers<Not_Equal>;
+    case Less_Equal: return compareIntegers<Less_Equal>;
+    case Greater_Equal: return compareIntegers<Greater_Equal>;
+    case Less: return compareIntegers<Less>;
+    default: return compareIntegers<Greater>;
+    }
+}
+
+}  // namespace
+
+ComparisonCode* compileComparison(const SyntaxNode* node) {
+    switch (node->kind) {
+    case Equal: case Not_Equal: case Less: case Less_Equal: case Greater: case Greater_Equal:
+        break;
+    default: return nullptr;
+    }
+    NumberSource left{}, right{};
+    if (!makeNumberSource(node->left, left) || !makeNumberSource(node->right, right)) {
+        return nullptr;
+    }
+    auto* code = static_cast<ComparisonCode*>(poolAlloc(sizeof(ComparisonCode), *node->context));
+    *code = ComparisonCode{left, right, node->kind, compareFor(node->kind, left, right)};
+    return code;
+}
+
+bool compareWithCode(const ComparisonCode& code, Truth& truth) { return code.compare(code, truth); }
 
 // ---- SELECT CASE -------------------------------------------------------------------------
 
@@ -131,15 +178,40 @@ const SyntaxNode* entryBody(const SelectCode& code, int32_t entry) {
     return code.entries[entry].body;
 }
 
+namespace {
+
+// An Int selector against Int case values, the common case, compared at once; false when a
+// case value holds no Int.
+bool integersMatch(const CaseEntry& entry, int32_t v, bool& matches) {
+    int32_t x = 0, y = 0;
+    if (!integerOf(entry.x, x) || (entry.test == To && !integerOf(entry.y, y))) return false;
+    switch (entry.test) {
+    case Equal: matches = v == x; break;
+    case Not_Equal: matches = v != x; break;
+    case Less_Equal: matches = v <= x; break;
+    case Less: matches = v < x; break;
+    case Greater_Equal: matches = v >= x; break;
+    case Greater: matches = v > x; break;
+    default: matches = x <= v && v <= y; break;
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t selectEntry(const SelectCode& code) {
     NumericOperand v{};
     if (!readNumber(code.selector, v)) return -1;
     for (int32_t i = 0; i < code.count; ++i) {
         const CaseEntry& entry = code.entries[i];
         if (entry.test == Else) return i;
-        NumericOperand x{}, y{};
-        if (!readNumber(entry.x, x) || (entry.test == To && !readNumber(entry.y, y))) return -1;
-        if (numbersMatch(entry.test, v, x, y)) return i;
+        bool matches = false;
+        if (v.type != Integer || !integersMatch(entry, v.integer, matches)) {
+            NumericOperand x{}, y{};
+            if (!readNumber(entry.x, x) || (entry.test == To && !readNumber(entry.y, y))) return -1;
+            matches = numbersMatch(entry.test, v, x, y);
+        }
+        if (matches) return i;
     }
     return code.count;
 }

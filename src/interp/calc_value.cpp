@@ -33,9 +33,7 @@ void copyText(std::string& target, const std::string& source) {
 
 }  // namespace
 
-void copyValue(CalcValue& target, const CalcValue& source) {
-    if (&target == &source) return;
-    target.type = source.type;
+void copyAttributes(CalcValue& target, const CalcValue& source) {
     target.level = source.level;
     target.status = source.status;
     target.recordId = source.recordId;
@@ -43,11 +41,22 @@ void copyValue(CalcValue& target, const CalcValue& source) {
     target.recordAux = source.recordAux;
     target.timestamp = source.timestamp;
     target.attrLong2 = source.attrLong2;
+    target.attrLong1 = source.attrLong1;
+    const size_t texts = source.attrText1.size() | source.attrText2.size() |
+                         source.attrText3.size() | source.attrText4.size() |
+                         target.attrText1.size() | target.attrText2.size() |
+                         target.attrText3.size() | target.attrText4.size();
+    if (texts == 0) return;
     copyText(target.attrText1, source.attrText1);
     copyText(target.attrText2, source.attrText2);
     copyText(target.attrText3, source.attrText3);
     copyText(target.attrText4, source.attrText4);
-    target.attrLong1 = source.attrLong1;
+}
+
+void copyValue(CalcValue& target, const CalcValue& source) {
+    if (&target == &source) return;
+    target.type = source.type;
+    copyAttributes(target, source);
     switch (source.type) {
     case Integer: target.intValue = source.intValue; break;
     case Real: case Real4: case TimestampValue: target.realValue = source.realValue; break;

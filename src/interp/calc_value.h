@@ -69,6 +69,8 @@ struct CalcValue {
 
 const char* typeName(int32_t type);
 void copyValue(CalcValue& target, const CalcValue& source);
+// Everything but the type and the payload: quality, timestamp and the host's attributes.
+void copyAttributes(CalcValue& target, const CalcValue& source);
 // Null, with quality, timestamp and attributes left as they were.
 void makeNull(CalcValue& value);
 // The quality of every literal.

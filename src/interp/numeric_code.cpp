@@ -441,14 +441,15 @@ NumericCode* compile(const SyntaxNode* node) {
 
 // Checks the parameters' types, respecialising when they changed, and finds the worst level.
 bool ready(NumericCode& code, int16_t& worst) {
-    worst = code.hasConstant ? kLevelNoLevel : INT16_MIN;
-    bool same = true;
+    int16_t level = code.hasConstant ? kLevelNoLevel : INT16_MIN;
+    bool changed = code.entry == nullptr;
     for (int32_t i = 0; i < code.parameterCount; ++i) {
         const CalcValue& value = *code.parameters[i];
-        same = same && value.type == code.types[i];
-        if (value.level > worst) worst = value.level;
+        changed |= value.type != code.types[i];
+        level = value.level > level ? value.level : level;
     }
-    return (same && code.entry != nullptr) || specialise(code);
+    worst = level;
+    return !changed || specialise(code);
 }
 
 bool compute(const NumericCode& code, NumericOperand& out) {
@@ -477,7 +478,9 @@ bool assignWithCode(NumericCode& code, CalcValue& target) {
     int16_t worst = 0;
     NumericOperand number{};
     if (code.leftmost == nullptr || !ready(code, worst) || !compute(code, number)) return false;
-    copyValue(target, *code.leftmost);  // after the number: the target may be an operand
+    // After the number, as the target may be an operand; a numeric payload replaces the old
+    // one, as a copy would.
+    if (&target != code.leftmost) copyAttributes(target, *code.leftmost);
     target.type = number.type;
     if (number.type == Integer) {
         target.intValue = number.integer;
