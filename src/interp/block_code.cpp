@@ -24,11 +24,11 @@ struct BlockCode {
     BodyStep* steps;
 };
 
-namespace {
-
 void runBlock(const BlockCode& block) {
     for (int32_t i = 0; i < block.count; ++i) block.steps[i].run(block.steps[i]);
 }
+
+namespace {
 
 void treeStep(const BodyStep& step) { executeStatements(step.statement); }
 
@@ -122,13 +122,16 @@ char firstPassMark;
 
 }  // namespace
 
-void runLoopBody(const SyntaxNode* loop, const SyntaxNode* body) {
+const BlockCode* runLoopBody(const SyntaxNode* loop, const SyntaxNode* body) {
     // The loop node has no value of its own; the tree is otherwise read-only while it runs.
     void*& slot = const_cast<SyntaxNode*>(loop)->value.compiled;
     if (slot == nullptr) {
         slot = &firstPassMark;
-        return executeStatements(body);
+        executeStatements(body);
+        return nullptr;
     }
     if (slot == &firstPassMark) slot = const_cast<BlockCode*>(compileBlock(body, *loop->context));
-    runBlock(*static_cast<const BlockCode*>(slot));
+    const auto* block = static_cast<const BlockCode*>(slot);
+    runBlock(*block);
+    return block;
 }

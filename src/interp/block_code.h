@@ -15,7 +15,9 @@
 struct BlockCode;
 
 // Runs a pass of the loop node's body: the tree way on the loop's first pass in this run,
-// through the body's steps on every pass after it.
-void runLoopBody(const SyntaxNode* loop, const SyntaxNode* body);
+// through the body's steps on every pass after it. Returns the steps once there are steps,
+// for the caller to run the following passes with runBlock.
+const BlockCode* runLoopBody(const SyntaxNode* loop, const SyntaxNode* body);
+void runBlock(const BlockCode& block);
 
 #endif

@@ -91,8 +91,13 @@ void runFor(const SyntaxNode* node) {
         (by < 0 && start.intValue < end.intValue)) {
         return;
     }
+    const BlockCode* body = nullptr;
     for (;;) {
-        runLoopBody(node, node->third);
+        if (body != nullptr) {
+            runBlock(*body);
+        } else {
+            body = runLoopBody(node, node->third);
+        }
         const int64_t next = int64_t{counter.intValue} + by;
         if (next > INT32_MAX || next < INT32_MIN) return;
         counter.intValue = static_cast<int32_t>(next);
@@ -107,12 +112,17 @@ void runLoop(const SyntaxNode* node) {
     auto goOn = [untilLoop](const SyntaxNode* condition) {
         return (evalCondition(condition) == True) != untilLoop;
     };
+    const BlockCode* body = nullptr;
+    auto pass = [&] {
+        if (body != nullptr) return runBlock(*body);
+        body = runLoopBody(node, node->right);
+    };
     if (node->left != nullptr) {
-        while (goOn(node->left)) runLoopBody(node, node->right);
+        while (goOn(node->left)) pass();
         return;
     }
     do {
-        runLoopBody(node, node->right);
+        pass();
     } while (goOn(node->third));
 }
 

@@ -13,8 +13,12 @@ struct Closure;
 // An expression's closures and what they were made for.
 struct NumericCode {
     int32_t parameterCount;
-    const CalcValue** parameters;  // each distinct parameter once, in tree order
-    ValueType* types;              // what each held when the closures were made
+    // Each distinct parameter once, in tree order, with the type it held when the closures
+    // were made.
+    struct Operand {
+        const CalcValue* value;
+        ValueType type;
+    }* parameters;
     bool hasConstant;              // a constant's quality takes part in the level
     ValueType resultType;
     const Closure* entry;
@@ -388,9 +392,10 @@ bool isNumber(ValueType type) { return type == Integer || type == Real || type =
 // False when a parameter holds no number: there is nothing to specialise for.
 bool specialise(NumericCode& code) {
     for (int32_t i = 0; i < code.parameterCount; ++i) {
-        code.types[i] = code.parameters[i]->type;
-        if (!isNumber(code.types[i])) {
-            code.types[i] = kUnspecialised;
+        NumericCode::Operand& operand = code.parameters[i];
+        operand.type = operand.value->type;
+        if (!isNumber(operand.type)) {
+            operand.type = kUnspecialised;
             return false;
         }
     }
@@ -427,11 +432,9 @@ NumericCode* compile(const SyntaxNode* node) {
     code->leftmost = isReference(leftmost->kind) ? &leftmost->parameter->value : nullptr;
     code->parameterCount = shape.parameterCount;
     const auto count = static_cast<size_t>(shape.parameterCount);
-    code->parameters = poolArray<const CalcValue*>(count, context);
-    code->types = poolArray<ValueType>(count, context);
+    code->parameters = poolArray<NumericCode::Operand>(count, context);
     for (size_t i = 0; i < count; ++i) {
-        code->parameters[i] = shape.parameters[i];
-        code->types[i] = kUnspecialised;
+        code->parameters[i] = NumericCode::Operand{shape.parameters[i], kUnspecialised};
     }
     code->closures = poolArray<Closure>(static_cast<size_t>(shape.nodes) * 2, context);
     return code;
@@ -444,8 +447,8 @@ bool ready(NumericCode& code, int16_t& worst) {
     int16_t level = code.hasConstant ? kLevelNoLevel : INT16_MIN;
     bool changed = code.entry == nullptr;
     for (int32_t i = 0; i < code.parameterCount; ++i) {
-        const CalcValue& value = *code.parameters[i];
-        changed |= value.type != code.types[i];
+        const CalcValue& value = *code.parameters[i].value;
+        changed |= value.type != code.parameters[i].type;
         level = value.level > level ? value.level : level;
     }
     worst = level;
