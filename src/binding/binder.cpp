@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <new>
 #include <vector>
 
 #include "binding/usage.h"
@@ -232,8 +233,10 @@ void attachHostParameter(ScriptContext& context, SyntaxNode* node, ParameterEntr
 
 ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
                          const char* record, const char* field, double offset) {
-    auto* entry = new ParameterEntry{name, record, field, Unclassified, {}, nullptr, nullptr, 0,
-                                     offset};
+    // Entries live in the pool with the tree; releaseParameters ends their lives.
+    void* memory = poolAlloc(static_cast<int32_t>(sizeof(ParameterEntry)), context);
+    auto* entry = new (memory) ParameterEntry{name, record, field, Unclassified, {}, nullptr,
+                                              nullptr, 0, offset};
     appendParameter(context, entry);
     attachHostParameter(context, node, *entry);
     return entry;

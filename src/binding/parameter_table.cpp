@@ -7,7 +7,7 @@ void releaseParameters(ParameterEntry* first) {
     while (first != nullptr) {
         ParameterEntry* next = first->next;
         if (first->hostParameter != nullptr) first->hostParameter->Release();
-        delete first;
+        first->~ParameterEntry();  // the memory is the pool's
         first = next;
     }
 }
