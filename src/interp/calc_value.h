@@ -81,7 +81,12 @@ void setObject(CalcValue& value, IDispatch* object);
 // Truth of comparisons and conditions: only True satisfies a condition.
 enum Truth : int32_t { False = 0, True = 1, Unknown = 2 };
 
-int16_t statusFromLevel(int16_t level);
+// Inline: every arithmetic result takes its status from its level.
+inline int16_t statusFromLevel(int16_t level) {
+    constexpr int16_t statuses[] = {kStatusNoStatus, kStatusGood, kStatusSuspect};
+    const auto index = static_cast<uint32_t>(level - kLevelNoLevel);
+    return index < 3 ? statuses[index] : kStatusBad;
+}
 int16_t levelFromStatus(int16_t status);
 // The quality merge of two-operand arithmetic: the worse level, and the status of that level.
 void combineQuality(CalcValue& target, const CalcValue& other);

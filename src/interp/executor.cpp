@@ -64,6 +64,14 @@ void assign(const SyntaxNode* node) {
     }
 }
 
+// Steps the FOR variable; false, with the variable as it was, when the loop is done.
+bool nextPass(int32_t& counter, int32_t by, int32_t end) {
+    int32_t next = 0;
+    if (__builtin_add_overflow(counter, by, &next)) return false;
+    counter = next;
+    return by > 0 ? next <= end : next >= end;
+}
+
 // The bounds are fixed before the first pass; the test and the step read the variable's
 // stored integer each time. The loop ends where the next step would leave the 32-bit range:
 // the variable then keeps the last value the body ran with.
@@ -91,17 +99,13 @@ void runFor(const SyntaxNode* node) {
         (by < 0 && start.intValue < end.intValue)) {
         return;
     }
-    const BlockCode* body = nullptr;
-    for (;;) {
+    const BlockCode* body = runLoopBody(node, node->third);
+    while (nextPass(counter.intValue, by, end.intValue)) {
         if (body != nullptr) {
             runBlock(*body);
         } else {
             body = runLoopBody(node, node->third);
         }
-        const int64_t next = int64_t{counter.intValue} + by;
-        if (next > INT32_MAX || next < INT32_MIN) return;
-        counter.intValue = static_cast<int32_t>(next);
-        if (by > 0 ? counter.intValue > end.intValue : counter.intValue < end.intValue) return;
     }
 }
 

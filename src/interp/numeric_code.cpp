@@ -443,7 +443,7 @@ NumericCode* compile(const SyntaxNode* node) {
 // ---- running -----------------------------------------------------------------------------
 
 // Checks the parameters' types, respecialising when they changed, and finds the worst level.
-bool ready(NumericCode& code, int16_t& worst) {
+[[gnu::always_inline]] inline bool ready(NumericCode& code, int16_t& worst) {
     int16_t level = code.hasConstant ? kLevelNoLevel : INT16_MIN;
     bool changed = code.entry == nullptr;
     for (int32_t i = 0; i < code.parameterCount; ++i) {
@@ -455,7 +455,7 @@ bool ready(NumericCode& code, int16_t& worst) {
     return !changed || specialise(code);
 }
 
-bool compute(const NumericCode& code, NumericOperand& out) {
+[[gnu::always_inline]] inline bool compute(const NumericCode& code, NumericOperand& out) {
     bool failed = false;
     const Closure* entry = code.entry;
     if (code.resultType == Integer) {

@@ -1,15 +1,6 @@
 // The quality maps between status and level, and the merge of two operands' quality.
 #include "interp/calc_value.h"
 
-int16_t statusFromLevel(int16_t level) {
-    switch (level) {
-    case kLevelNoLevel: return kStatusNoStatus;
-    case kLevelGood: return kStatusGood;
-    case kLevelSuspect: return kStatusSuspect;
-    default: return kStatusBad;
-    }
-}
-
 int16_t levelFromStatus(int16_t status) {
     switch (status) {
     case kStatusInitial: case kStatusGood: return kLevelGood;
