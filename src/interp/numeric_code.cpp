@@ -34,8 +34,8 @@ enum class Arith { Add, Sub, Mul, Div };
 
 // Where a closure's operands come from: N another closure, K the closure's constant, P a
 // parameter of the computing type, Q an Int parameter read as a real. The first letter is the
-// left operand, the second the right one.
-enum class Operands { NN, NK, NP, NQ, PK, QK };
+// left operand, the second the right one. A leaf operand is read by the closure itself.
+enum class Operands { NN, NK, NP, NQ, PK, QK, PN, QN };
 
 // A closure computes its node's number; a zero divisor sets failed and gives 0.
 using IntFn = int32_t (*)(const Closure*, bool& failed);
@@ -154,6 +154,9 @@ double realArith(double x, double y, bool& failed) {
 template <Arith A, Operands S>
 int32_t intOperation(const Closure* c, bool& failed) {
     if constexpr (S == Operands::PK) return intArith<A>(c->a->intValue, c->intConstant, failed);
+    if constexpr (S == Operands::PN) {
+        return intArith<A>(c->a->intValue, c->right->fn.integer(c->right, failed), failed);
+    }
     const int32_t x = c->left->fn.integer(c->left, failed);
     if constexpr (S == Operands::NN) {
         return intArith<A>(x, c->right->fn.integer(c->right, failed), failed);
@@ -166,6 +169,12 @@ template <Arith A, Operands S>
 double realOperation(const Closure* c, bool& failed) {
     if constexpr (S == Operands::PK) return realArith<A>(c->a->realValue, c->realConstant, failed);
     if constexpr (S == Operands::QK) return realArith<A>(c->a->intValue, c->realConstant, failed);
+    if constexpr (S == Operands::PN) {
+        return realArith<A>(c->a->realValue, c->right->fn.real(c->right, failed), failed);
+    }
+    if constexpr (S == Operands::QN) {
+        return realArith<A>(c->a->intValue, c->right->fn.real(c->right, failed), failed);
+    }
     const double x = c->left->fn.real(c->left, failed);
     if constexpr (S == Operands::NN) return realArith<A>(x, c->right->fn.real(c->right, failed), failed);
     if constexpr (S == Operands::NK) return realArith<A>(x, c->realConstant, failed);
@@ -213,6 +222,7 @@ IntFn intFn(Arith arith, Operands operands) {
     case Operands::NN: return intOperationFor<Operands::NN>(arith);
     case Operands::NK: return intOperationFor<Operands::NK>(arith);
     case Operands::NP: return intOperationFor<Operands::NP>(arith);
+    case Operands::PN: return intOperationFor<Operands::PN>(arith);
     default: return intOperationFor<Operands::PK>(arith);
     }
 }
@@ -224,6 +234,8 @@ RealFn realFn(Arith arith, Operands operands) {
     case Operands::NP: return realOperationFor<Operands::NP>(arith);
     case Operands::NQ: return realOperationFor<Operands::NQ>(arith);
     case Operands::PK: return realOperationFor<Operands::PK>(arith);
+    case Operands::PN: return realOperationFor<Operands::PN>(arith);
+    case Operands::QN: return realOperationFor<Operands::QN>(arith);
     default: return realOperationFor<Operands::QK>(arith);
     }
 }
@@ -318,6 +330,24 @@ Built buildParameterByConstant(Builder& out, Arith arith, const SyntaxNode* left
     return Built{c, type};
 }
 
+// A parameter on the left of a subtree (a - b * c): the closure reads the parameter itself.
+Built buildParameterByTree(Builder& out, Arith arith, const SyntaxNode* left,
+                           const SyntaxNode* right) {
+    const Built r = build(out, right);
+    Closure* c = out.make();
+    c->a = &left->parameter->value;
+    const ValueType leftType = leafType(left);
+    const ValueType type = resultOf(leftType, r.type);
+    if (!isReal(type)) {
+        c->right = r.closure;
+        c->fn.integer = intFn(arith, Operands::PN);
+    } else {
+        c->right = asReal(out, r);
+        c->fn.real = realFn(arith, leftType == Integer ? Operands::QN : Operands::PN);
+    }
+    return Built{c, type};
+}
+
 Built buildArithmetic(Builder& out, const SyntaxNode* node) {
     const SyntaxNode* left = node->left;
     const SyntaxNode* right = node->right;
@@ -329,6 +359,9 @@ Built buildArithmetic(Builder& out, const SyntaxNode* node) {
     const Arith arith = arithOf(node->kind);
     if (isReference(left->kind) && isConstant(right)) {
         return buildParameterByConstant(out, arith, left, right);
+    }
+    if (isReference(left->kind) && !isLeaf(right)) {
+        return buildParameterByTree(out, arith, left, right);
     }
     const Built l = build(out, left);
     Closure* c = out.make();
