@@ -126,6 +126,7 @@ struct SelectCode {
     NumberSource selector;
     int32_t count;
     CaseEntry* entries;
+    bool integerCases;  // every case value an Int constant: an Int selector needs no reads
 };
 
 namespace {
@@ -140,6 +141,10 @@ int32_t countEntries(const SyntaxNode* node) {
         for (const SyntaxNode* value = clause->left; value != nullptr; value = value->third) ++count;
     }
     return count;
+}
+
+bool isIntegerConstant(const NumberSource& source) {
+    return source.kind == NumberSource::Kind::Constant && source.constant.type == Integer;
 }
 
 bool makeEntry(const SyntaxNode* value, const SyntaxNode* body, CaseEntry& entry) {
@@ -167,8 +172,14 @@ SelectCode* compileSelect(const SyntaxNode* node) {
             if (!makeEntry(value, clause->right, *entry++)) return nullptr;
         }
     }
+    bool integerCases = true;
+    for (int32_t i = 0; i < count; ++i) {
+        const CaseEntry& e = entries[i];
+        if (e.test == Else) continue;
+        integerCases = integerCases && isIntegerConstant(e.x) && (e.test != To || isIntegerConstant(e.y));
+    }
     auto* code = static_cast<SelectCode*>(poolAlloc(sizeof(SelectCode), context));
-    *code = SelectCode{selector, count, entries};
+    *code = SelectCode{selector, count, entries, integerCases};
     return code;
 }
 
@@ -180,21 +191,37 @@ const SyntaxNode* entryBody(const SelectCode& code, int32_t entry) {
 
 namespace {
 
+bool integersMatch(TokenKind test, int32_t v, int32_t x, int32_t y) {
+    switch (test) {
+    case Equal: return v == x;
+    case Not_Equal: return v != x;
+    case Less_Equal: return v <= x;
+    case Less: return v < x;
+    case Greater_Equal: return v >= x;
+    case Greater: return v > x;
+    default: return x <= v && v <= y;
+    }
+}
+
 // An Int selector against Int case values, the common case, compared at once; false when a
 // case value holds no Int.
 bool integersMatch(const CaseEntry& entry, int32_t v, bool& matches) {
     int32_t x = 0, y = 0;
     if (!integerOf(entry.x, x) || (entry.test == To && !integerOf(entry.y, y))) return false;
-    switch (entry.test) {
-    case Equal: matches = v == x; break;
-    case Not_Equal: matches = v != x; break;
-    case Less_Equal: matches = v <= x; break;
-    case Less: matches = v < x; break;
-    case Greater_Equal: matches = v >= x; break;
-    case Greater: matches = v > x; break;
-    default: matches = x <= v && v <= y; break;
-    }
+    matches = integersMatch(entry.test, v, x, y);
     return true;
+}
+
+// Every case value an Int constant and the selector an Int.
+int32_t selectInteger(const SelectCode& code, int32_t v) {
+    for (int32_t i = 0; i < code.count; ++i) {
+        const CaseEntry& entry = code.entries[i];
+        if (entry.test == Else ||
+            integersMatch(entry.test, v, entry.x.constant.integer, entry.y.constant.integer)) {
+            return i;
+        }
+    }
+    return code.count;
 }
 
 }  // namespace
@@ -202,6 +229,7 @@ bool integersMatch(const CaseEntry& entry, int32_t v, bool& matches) {
 int32_t selectEntry(const SelectCode& code) {
     NumericOperand v{};
     if (!readNumber(code.selector, v)) return -1;
+    if (code.integerCases && v.type == Integer) return selectInteger(code, v.integer);
     for (int32_t i = 0; i < code.count; ++i) {
         const CaseEntry& entry = code.entries[i];
         if (entry.test == Else) return i;

@@ -117,20 +117,26 @@ TEST(CompiledCode, ComparisonsGiveWhatTheTreeGives) {
 
 TEST(CompiledCode, SelectsTheClauseTheTreeSelects) {
     ExpressionMaker maker(99);
-    static const char* const values[] = {"0", "1", "2.5", "A", "B - 1", "C", "7", "-3", "N", "S"};
-    static const char* const forms[] = {"%s", "IS < %s", "IS >= %s", "IS <> %s", "%s TO %s"};
-    auto value = [&](int i) { return std::string(values[i % 10]); };
-    for (int i = 0; i < 600; ++i) {
+    // Int constants most of the time, and selectors that often hit them, so that the bounds
+    // of every test are tried.
+    static const char* const values[] = {"0", "1", "2.5", "A", "7", "B - 1", "1", "C",
+                                         "7", "-3", "0", "N", "S", "6", "3", "1"};
+    static const char* const forms[] = {"%s", "IS < %s", "IS >= %s", "IS <> %s", "%s TO %s",
+                                        "IS > %s", "IS <= %s", "IS = %s"};
+    static const char* const selectors[] = {"1", "A - 6", "G + 3", "D", "A", "G + 10", "-G"};
+    auto value = [&](int i) { return std::string(values[i % 16]); };
+    for (int i = 0; i < 1200; ++i) {
         std::string clauses;
         for (int c = 0; c < 3; ++c) {
-            const int form = (i / 10 + c * 3) % 5;
+            const int form = (i / 16 + c * 3) % 8;
             std::string test = forms[form];
             std::string filled = test.substr(0, test.find("%s")) + value(i + c * 7);
             if (form == 4) filled += " TO " + value(i * 3 + c);
             else filled += test.substr(test.find("%s") + 2);
             clauses += " CASE " + filled + "\nT = " + std::to_string(c) + "\n";
         }
-        const std::string statement = "SELECT CASE " + maker.make(2) + "\n" + clauses +
+        const std::string selector = i % 3 == 0 ? maker.make(2) : selectors[i % 7];
+        const std::string statement = "SELECT CASE " + selector + "\n" + clauses +
                                       (i % 2 == 0 ? " CASE ELSE\nT = 9\n" : "") + "ENDSELECT";
         ScriptRun once("T = -1\n" + statement + "\n", setInputs);
         ScriptRun again("T = -1\nFOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
