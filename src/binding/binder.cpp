@@ -174,10 +174,12 @@ void bindNode(ScriptContext& context, SyntaxNode* node) {
             if (node->left->kind == Dot) {
                 bindMethodCall(context, node);
             } else {
+                context.callsFormulas = 1;
                 bindFormulaCall(context, node);
             }
             return;
         case Named_Call:
+            context.callsFormulas = 1;
             bindFormulaCall(context, node);
             return;
         case If: case If_Exp:
@@ -226,9 +228,9 @@ ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, con
     return parameter;
 }
 
-void attachHostParameter(ScriptContext& context, SyntaxNode* node, ParameterEntry& entry) {
+void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     if (context.simpleCalc != 0 || context.host == nullptr) return;
-    entry.hostParameter = requestParameter(context, context.host, entry.name, node->position);
+    entry.hostParameter = requestParameter(context, context.host, entry.name, entry.position);
 }
 
 ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
@@ -236,15 +238,21 @@ ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* n
     // Entries live in the pool with the tree; releaseParameters ends their lives.
     void* memory = poolAlloc(static_cast<int32_t>(sizeof(ParameterEntry)), context);
     auto* entry = new (memory) ParameterEntry{name, record, field, Unclassified, {}, nullptr,
-                                              nullptr, 0, offset};
+                                              nullptr, 0, offset, node->position};
     appendParameter(context, entry);
-    attachHostParameter(context, node, *entry);
+    attachHostParameter(context, *entry);
     return entry;
 }
 
 }  // namespace
 
 void bindExpression(ScriptContext& context, SyntaxNode* node) { bindNode(context, node); }
+
+void attachHostParameters(ScriptContext& context) {
+    for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
+        attachHostParameter(context, *entry);
+    }
+}
 
 void bindTarget(ScriptContext& context, SyntaxNode* node) {
     if (node == nullptr) return;

@@ -12,6 +12,10 @@ struct ICalculation;
 // Binds a whole statement list; raises on the first error.
 void bindTree(ScriptContext& context, SyntaxNode* list);
 
+// Takes each entry's host parameter again, in table order, as binding took them, for a table
+// bound before; raises as binding would at the first refusal.
+void attachHostParameters(ScriptContext& context);
+
 // Finds or creates the entry of a Name, Colon or TimeShift node and sets node->parameter.
 ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node);
 

@@ -1,5 +1,7 @@
 #include "binding/parameter_table.h"
 
+#include <new>
+
 #include "host/calc_interfaces.h"
 
 void releaseParameters(ParameterEntry* first) {
@@ -15,4 +17,14 @@ void releaseParameters(ParameterEntry* first) {
 ICalcParameter* hostParameterOf(const ParameterEntry& entry) {
     if (entry.hostParameter != nullptr) entry.hostParameter->AddRef();
     return entry.hostParameter;
+}
+
+void resetParameters(ParameterEntry* first) {
+    for (ParameterEntry* entry = first; entry != nullptr; entry = entry->next) {
+        if (entry->hostParameter != nullptr) entry->hostParameter->Release();
+        entry->hostParameter = nullptr;
+        entry->value.~CalcValue();  // its texts and its object reference go with it
+        new (&entry->value) CalcValue();
+        entry->written = 0;
+    }
 }

@@ -29,9 +29,12 @@ struct ParameterEntry {
     ParameterEntry* next;      // next entry in order of creation
     int32_t written;           // set when the script assigns the entry
     double timeOffset;         // days, for time-shifted references
+    int32_t position;          // of the node that made the entry: host refusals are reported there
 };
 
 void releaseParameters(ParameterEntry* first);
+// Drops every entry's host parameter and value, as before its first run, keeping the table.
+void resetParameters(ParameterEntry* first);
 // The entry's host parameter with one more reference taken, or null.
 ICalcParameter* hostParameterOf(const ParameterEntry& entry);
 

@@ -49,6 +49,7 @@ struct ScriptContext {
     int32_t nestingDepth;        // recursion depth of the parser and binder, bounded
     ParameterIndex* index;       // name index of the parameter table, owned
     BinderState* binder;         // the binding pass's working state while bindTree runs
+    uint8_t callsFormulas;       // binding met a formula call, which consults the host
 };
 
 // Deepest nesting of brackets, operators and blocks the parser and binder accept; deeper

@@ -2,12 +2,14 @@
 // the written outputs back, only after a clean run.
 #include <new>
 
+#include "binding/binder.h"
 #include "binding/parameter_table.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
 #include "host/bstr_text.h"
 #include "host/calc_interfaces.h"
 #include "host/export_guard.h"
+#include "host/prepared_scripts.h"
 #include "host/variant_conversion.h"
 #include "interp/interpreter.h"
 #include "platform/afx_module.h"
@@ -108,15 +110,32 @@ void storeOutputs(ScriptContext& context) {
     }
 }
 
-void run(ScriptContext& context) {
-    if (parseScript(context) != Success) return;
+// A kept context takes its host parameters again; a new one parses and binds.
+bool prepare(ScriptContext& context, bool kept) {
+    if (!kept) return parseScript(context) == Success;
     try {
-        loadInputs(context);
-        if (executeScript(context) == Success) storeOutputs(context);
+        attachHostParameters(context);
+        return true;
     } catch (const ScriptError&) {
     } catch (const std::bad_alloc&) {
         reportMemoryFull(context);
     }
+    return false;
+}
+
+// True for a clean run: parsed, loaded, executed and stored without an error.
+bool run(ScriptContext& context, bool kept) {
+    if (!prepare(context, kept)) return false;
+    try {
+        loadInputs(context);
+        if (executeScript(context) != Success) return false;
+        storeOutputs(context);
+        return true;
+    } catch (const ScriptError&) {
+    } catch (const std::bad_alloc&) {
+        reportMemoryFull(context);
+    }
+    return false;
 }
 
 }  // namespace
@@ -127,19 +146,30 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     runGuarded([&] {
         ensureFrontEndInitialised();
-        ScriptContext context;
-        initContext(context);
-        context.host = calculation;
-        context.keltraxMode = keltraxMode;
-        context.text = script;
-        context.timeShiftCalls = timeShiftCalls;
-        context.suppressTagSetValue = suppressTagSetValue;
+        const ScriptKey key{script, keltraxMode, timeShiftCalls};
+        ScriptContext* context = takePrepared(key);
+        const bool kept = context != nullptr;
+        if (!kept) {
+            context = new ScriptContext;
+            initContext(*context);
+            context->keltraxMode = keltraxMode;
+            context->timeShiftCalls = timeShiftCalls;
+        }
+        context->host = calculation;
+        context->text = script;
+        context->suppressTagSetValue = suppressTagSetValue;
+        bool clean = false;
         try {
-            run(context);
+            clean = run(*context, kept);
         } catch (...) {
-            releaseContext(context);
+            releasePrepared(context);
             throw;
         }
-        releaseContext(context);
+        // A run that failed is not kept: the next one parses afresh and fails the same way.
+        if (clean) {
+            keepPrepared(context, key);
+        } else {
+            releasePrepared(context);
+        }
     });
 }

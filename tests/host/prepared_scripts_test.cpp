@@ -1,0 +1,156 @@
+// Scripts kept between runs: a run of a kept script must be indistinguishable, to the host, from
+// a run that parses afresh; and only clean, formula-free runs are kept.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+
+#include "frontend/script_context.h"
+#include "host/prepared_scripts.h"
+#include "support/fake_host.h"
+#include "zentrel/zentrel.h"
+
+namespace {
+
+using testing_support::FakeCalculation;
+
+// Logs every parameter request and what the run left, and refuses the names it is told to.
+class LoggingCalculation : public FakeCalculation {
+public:
+    std::string log;
+    std::set<std::string> refused;
+
+    HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** result) override {
+        const std::string key = ansiFromBstr(name);
+        log += "get " + key + ";";
+        if (refused.count(key) != 0) {
+            *result = nullptr;
+            return E_FAIL;
+        }
+        return FakeCalculation::GetParameterByName(name, result);
+    }
+
+    std::string outcome(const std::set<std::string>& names) {
+        std::string out = log + " message " + message + " at " + std::to_string(position);
+        for (const std::string& name : names) {
+            auto& p = parameter(name);
+            const VARIANT& v = p.held.value;
+            const double number = v.vt == VT_I4 ? v.lVal : v.vt == VT_R8 ? v.dblVal : 0;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          " | %s vt %d %.17g level %d status %d time %g loads %d stores %d",
+                          name.c_str(), v.vt, number, p.held.level, p.held.status,
+                          p.held.timestamp, p.loads, p.stores);
+            out += text;
+        }
+        return out;
+    }
+};
+
+struct Inputs {
+    double a;  // an Int, or a Real when it has a fraction
+    double b;
+    std::set<std::string> refused;
+};
+
+std::string runOnce(const std::string& script, const Inputs& inputs,
+                    const std::set<std::string>& names) {
+    auto* host = new LoggingCalculation;
+    if (inputs.a == static_cast<LONG>(inputs.a)) {
+        testing_support::setInteger(host->parameter("A"), static_cast<LONG>(inputs.a));
+    } else {
+        testing_support::setReal(host->parameter("A"), inputs.a);
+    }
+    testing_support::setReal(host->parameter("B"), inputs.b);
+    host->parameter("B").held.status = -3;
+    host->parameter("B").held.timestamp = 46000.5;
+    host->refused = inputs.refused;
+    execute_zentrel_exx(host, 0, script.c_str(), 0, 0);
+    std::string out = host->outcome(names);
+    host->Release();
+    return out;
+}
+
+// A thread of its own has nothing kept: the script parses afresh there.
+std::string runAfresh(const std::string& script, const Inputs& inputs,
+                      const std::set<std::string>& names) {
+    std::string out;
+    std::thread([&] { out = runOnce(script, inputs, names); }).join();
+    return out;
+}
+
+const std::set<std::string> kNames = {"A", "B", "T", "U", "K", "I"};
+
+const char* const kScripts[] = {
+    "T = A * 2 + B\nU = T / 0\n",
+    "FOR I = 1 TO A\n    T = T + I * B\nNEXT\nU = IF T > 10 THEN 1 ELSE 2\n",
+    "K = 0\nDO WHILE K < A\n    K = K + 1\n    SELECT CASE K\n    CASE 1 TO 3\n        T = K\n"
+    "    CASE ELSE\n        U = B.STATUS\n    ENDSELECT\nLOOP\n",
+    "B.STATUS = QSTATUS_GOOD\nT = B.TIMESTAMP\nU = A & \"x\"\n",
+    "T = A / (A - A)\nU = \"1.5\" + A\n",
+    "T = 0.5\nFOR I = 1 TO 3\n    T = T + A * I\n    IF A * I > 5 THEN\n        U = U + 1\n    ENDIF\nNEXT\n",
+};
+
+TEST(PreparedScripts, RunAsIfParsedAfresh) {
+    const Inputs first{3, 2.5, {}};
+    const Inputs second{7.5, -1.25, {}};  // code kept for an Int must follow a Real
+    for (const char* script : kScripts) {
+        runOnce(script, first, kNames);  // parses, runs and is kept
+        EXPECT_EQ(runOnce(script, second, kNames), runAfresh(script, second, kNames)) << script;
+        // And again, from what the second run kept.
+        EXPECT_EQ(runOnce(script, first, kNames), runAfresh(script, first, kNames)) << script;
+    }
+}
+
+TEST(PreparedScripts, ReportARefusedParameterWhereBindingWould) {
+    const std::string script = kScripts[1];
+    runOnce(script, Inputs{3, 2.5, {}}, kNames);
+    const Inputs refusing{3, 2.5, {"B"}};
+    const std::string kept = runOnce(script, refusing, kNames);
+    EXPECT_EQ(kept, runAfresh(script, refusing, kNames));
+    EXPECT_NE(kept.find("Error getting parameter"), std::string::npos) << kept;
+    // The refused run was not clean: the next one parses afresh and still runs.
+    EXPECT_EQ(runOnce(script, Inputs{3, 2.5, {}}, kNames),
+              runAfresh(script, Inputs{3, 2.5, {}}, kNames));
+}
+
+// Whether a run leaves its script kept, looked up with the flags it ran with.
+bool keptAfter(const char* script, int32_t keltraxMode = 0, uint8_t timeShiftCalls = 0) {
+    auto* host = new FakeCalculation;
+    execute_zentrel_exx(host, keltraxMode, script, timeShiftCalls, 0);
+    host->Release();
+    ScriptContext* kept = takePrepared(ScriptKey{script, keltraxMode, timeShiftCalls});
+    if (kept == nullptr) return false;
+    releasePrepared(kept);
+    return true;
+}
+
+TEST(PreparedScripts, KeepOnlyCleanRunsWithoutFormulas) {
+    struct Case {
+        const char* script;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"X = 1\n", true},
+        {"X = (1\n", false},                        // a syntax error
+        {"X = \"a\" * 2\n", false},                 // an error while running
+        {"X = Sum(1, 2)\n", false},                 // a formula call
+        {"X = Y.Value\n", true},                     // an object's property, bound without the host
+    };
+    for (const Case& c : cases) EXPECT_EQ(keptAfter(c.script), c.kept) << c.script;
+}
+
+TEST(PreparedScripts, KeyOnTheTextAndTheFlags) {
+    const char* script = "R.V = 1\n";
+    ASSERT_TRUE(keptAfter(script, 1, 0));
+    execute_zentrel_exx(nullptr, 1, script, 0, 0);  // kept again, under naming mode 1
+    EXPECT_EQ(takePrepared(ScriptKey{script, 0, 0}), nullptr);
+    EXPECT_EQ(takePrepared(ScriptKey{script, 1, 1}), nullptr);
+    const std::string copy = script;  // the same text elsewhere in memory
+    ScriptContext* kept = takePrepared(ScriptKey{copy.c_str(), 1, 0});
+    ASSERT_NE(kept, nullptr);
+    releasePrepared(kept);
+}
+
+}  // namespace
