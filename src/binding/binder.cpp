@@ -216,21 +216,32 @@ std::string formatKey(const char* format, const char* record, const char* field,
 
 // The host's (or a formula's) parameter object of that name, one reference taken; a refusal
 // is an invalid parameter at the position.
+[[noreturn]] void refuseParameter(ScriptContext& context, ICalcParameter* parameter,
+                                  const char* name, int32_t position) {
+    if (parameter != nullptr) parameter->Release();
+    const std::string reason = std::string("Error getting parameter \"") + name + "\"";
+    raiseScriptError(InvalidParameter, context, position, name, reason.c_str());
+}
+
 ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
                                  int32_t position) {
     BstrHolder key(bstrFromAnsi(name));
     ICalcParameter* parameter = nullptr;
     if (from->GetParameterByName(key.get(), &parameter) != S_OK) {
-        if (parameter != nullptr) parameter->Release();
-        const std::string reason = std::string("Error getting parameter \"") + name + "\"";
-        raiseScriptError(InvalidParameter, context, position, name, reason.c_str());
+        refuseParameter(context, parameter, name, position);
     }
     return parameter;
 }
 
 void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     if (context.simpleCalc != 0 || context.host == nullptr) return;
-    entry.hostParameter = requestParameter(context, context.host, entry.name, entry.position);
+    // The name's BSTR is kept with the entry: a kept script asks for it again on every run.
+    if (entry.hostName == nullptr) entry.hostName = bstrFromAnsi(entry.name);
+    ICalcParameter* parameter = nullptr;
+    if (context.host->GetParameterByName(entry.hostName, &parameter) != S_OK) {
+        refuseParameter(context, parameter, entry.name, entry.position);
+    }
+    entry.hostParameter = parameter;
 }
 
 ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
@@ -238,7 +249,7 @@ ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* n
     // Entries live in the pool with the tree; releaseParameters ends their lives.
     void* memory = poolAlloc(static_cast<int32_t>(sizeof(ParameterEntry)), context);
     auto* entry = new (memory) ParameterEntry{name, record, field, Unclassified, {}, nullptr,
-                                              nullptr, 0, offset, node->position};
+                                              nullptr, 0, offset, node->position, nullptr};
     appendParameter(context, entry);
     attachHostParameter(context, *entry);
     return entry;

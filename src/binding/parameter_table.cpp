@@ -3,12 +3,14 @@
 #include <new>
 
 #include "host/calc_interfaces.h"
+#include "platform/ole_auto.h"
 
 void releaseParameters(ParameterEntry* first) {
     // Iterative: tables can be long, and each entry is released in order of creation.
     while (first != nullptr) {
         ParameterEntry* next = first->next;
         if (first->hostParameter != nullptr) first->hostParameter->Release();
+        SysFreeString(first->hostName);
         first->~ParameterEntry();  // the memory is the pool's
         first = next;
     }

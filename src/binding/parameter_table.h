@@ -30,6 +30,7 @@ struct ParameterEntry {
     int32_t written;           // set when the script assigns the entry
     double timeOffset;         // days, for time-shifted references
     int32_t position;          // of the node that made the entry: host refusals are reported there
+    char16_t* hostName;        // the name as the BSTR the host is asked with, made once; owned
 };
 
 void releaseParameters(ParameterEntry* first);
