@@ -49,12 +49,19 @@ template <TokenKind Test>
 bool compareIntegers(const ComparisonCode& code, Truth& truth) {
     int32_t x = 0, y = 0;
     if (!integerOf(code.left, x) || !integerOf(code.right, y)) return compareAnyNumbers(code, truth);
-    if constexpr (Test == Equal) truth = isTrue(x == y);
-    if constexpr (Test == Not_Equal) truth = isTrue(x != y);
-    if constexpr (Test == Less_Equal) truth = isTrue(x <= y);
-    if constexpr (Test == Greater_Equal) truth = isTrue(x >= y);
-    if constexpr (Test == Less) truth = isTrue(x < y);
-    if constexpr (Test == Greater) truth = isTrue(x > y);
+    if constexpr (Test == Equal) {
+        truth = isTrue(x == y);
+    } else if constexpr (Test == Not_Equal) {
+        truth = isTrue(x != y);
+    } else if constexpr (Test == Less_Equal) {
+        truth = isTrue(x <= y);
+    } else if constexpr (Test == Greater_Equal) {
+        truth = isTrue(x >= y);
+    } else if constexpr (Test == Less) {
+        truth = isTrue(x < y);
+    } else {
+        truth = isTrue(x > y);
+    }
     return true;
 }
 

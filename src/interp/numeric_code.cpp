@@ -125,10 +125,13 @@ uint32_t bits(int32_t value) { return static_cast<uint32_t>(value); }
 
 template <Arith A>
 int32_t intArith(int32_t x, int32_t y, bool& failed) {
-    if constexpr (A == Arith::Add) return wrap(bits(x) + bits(y));
-    if constexpr (A == Arith::Sub) return wrap(bits(x) - bits(y));
-    if constexpr (A == Arith::Mul) return wrap(bits(x) * bits(y));
-    if constexpr (A == Arith::Div) {
+    if constexpr (A == Arith::Add) {
+        return wrap(bits(x) + bits(y));
+    } else if constexpr (A == Arith::Sub) {
+        return wrap(bits(x) - bits(y));
+    } else if constexpr (A == Arith::Mul) {
+        return wrap(bits(x) * bits(y));
+    } else {
         if (y == 0) {
             failed = true;
             return 0;
@@ -139,10 +142,13 @@ int32_t intArith(int32_t x, int32_t y, bool& failed) {
 
 template <Arith A>
 double realArith(double x, double y, bool& failed) {
-    if constexpr (A == Arith::Add) return x + y;
-    if constexpr (A == Arith::Sub) return x - y;
-    if constexpr (A == Arith::Mul) return x * y;
-    if constexpr (A == Arith::Div) {
+    if constexpr (A == Arith::Add) {
+        return x + y;
+    } else if constexpr (A == Arith::Sub) {
+        return x - y;
+    } else if constexpr (A == Arith::Mul) {
+        return x * y;
+    } else {
         if (y == 0.0) {
             failed = true;
             return 0;
@@ -151,35 +157,62 @@ double realArith(double x, double y, bool& failed) {
     }
 }
 
+// The operands of a closure by where they come from; reading them has no effect but on
+// failed, so their order does not matter.
+template <Operands S>
+int32_t leftInt(const Closure* c, bool& failed) {
+    if constexpr (S == Operands::PK || S == Operands::PN) {
+        return c->a->intValue;
+    } else {
+        return c->left->fn.integer(c->left, failed);
+    }
+}
+
+template <Operands S>
+int32_t rightInt(const Closure* c, bool& failed) {
+    if constexpr (S == Operands::NN || S == Operands::PN) {
+        return c->right->fn.integer(c->right, failed);
+    } else if constexpr (S == Operands::NP) {
+        return c->b->intValue;
+    } else {
+        return c->intConstant;
+    }
+}
+
+template <Operands S>
+double leftReal(const Closure* c, bool& failed) {
+    if constexpr (S == Operands::PK || S == Operands::PN) {
+        return c->a->realValue;
+    } else if constexpr (S == Operands::QK || S == Operands::QN) {
+        return c->a->intValue;
+    } else {
+        return c->left->fn.real(c->left, failed);
+    }
+}
+
+template <Operands S>
+double rightReal(const Closure* c, bool& failed) {
+    if constexpr (S == Operands::NN || S == Operands::PN || S == Operands::QN) {
+        return c->right->fn.real(c->right, failed);
+    } else if constexpr (S == Operands::NP) {
+        return c->b->realValue;
+    } else if constexpr (S == Operands::NQ) {
+        return c->b->intValue;
+    } else {
+        return c->realConstant;
+    }
+}
+
 template <Arith A, Operands S>
 int32_t intOperation(const Closure* c, bool& failed) {
-    if constexpr (S == Operands::PK) return intArith<A>(c->a->intValue, c->intConstant, failed);
-    if constexpr (S == Operands::PN) {
-        return intArith<A>(c->a->intValue, c->right->fn.integer(c->right, failed), failed);
-    }
-    const int32_t x = c->left->fn.integer(c->left, failed);
-    if constexpr (S == Operands::NN) {
-        return intArith<A>(x, c->right->fn.integer(c->right, failed), failed);
-    }
-    if constexpr (S == Operands::NK) return intArith<A>(x, c->intConstant, failed);
-    if constexpr (S == Operands::NP) return intArith<A>(x, c->b->intValue, failed);
+    const int32_t x = leftInt<S>(c, failed);
+    return intArith<A>(x, rightInt<S>(c, failed), failed);
 }
 
 template <Arith A, Operands S>
 double realOperation(const Closure* c, bool& failed) {
-    if constexpr (S == Operands::PK) return realArith<A>(c->a->realValue, c->realConstant, failed);
-    if constexpr (S == Operands::QK) return realArith<A>(c->a->intValue, c->realConstant, failed);
-    if constexpr (S == Operands::PN) {
-        return realArith<A>(c->a->realValue, c->right->fn.real(c->right, failed), failed);
-    }
-    if constexpr (S == Operands::QN) {
-        return realArith<A>(c->a->intValue, c->right->fn.real(c->right, failed), failed);
-    }
-    const double x = c->left->fn.real(c->left, failed);
-    if constexpr (S == Operands::NN) return realArith<A>(x, c->right->fn.real(c->right, failed), failed);
-    if constexpr (S == Operands::NK) return realArith<A>(x, c->realConstant, failed);
-    if constexpr (S == Operands::NP) return realArith<A>(x, c->b->realValue, failed);
-    if constexpr (S == Operands::NQ) return realArith<A>(x, c->b->intValue, failed);
+    const double x = leftReal<S>(c, failed);
+    return realArith<A>(x, rightReal<S>(c, failed), failed);
 }
 
 int32_t intConstant(const Closure* c, bool&) { return c->intConstant; }
