@@ -12,6 +12,7 @@ struct BodyStep {
     const SyntaxNode* statement;  // for the tree way
     NumericCode* expression;      // assignment: the code of its expression
     ParameterEntry* target;
+    int32_t delta;                // a counter's step
     const ComparisonCode* condition;  // IF: null when the condition has no code
     const BlockCode* yes;
     const BlockCode* no;
@@ -59,13 +60,40 @@ T* poolArray(int32_t count, ScriptContext& context) {
 
 const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context);
 
+// X = X + k and X = X - k with an Int constant k: a counter. While X holds an Int this is
+// what the expression's code gives (X's own attributes, the worse of its level and a
+// constant's), without the code.
+void countStep(const BodyStep& step) {
+    CalcValue& counter = step.target->value;
+    if (counter.type != Integer) return assignStep(step);
+    counter.intValue = static_cast<int32_t>(static_cast<uint32_t>(counter.intValue) +
+                                            static_cast<uint32_t>(step.delta));
+    if (counter.level < kLevelNoLevel) counter.level = kLevelNoLevel;
+    counter.status = statusFromLevel(counter.level);
+    step.target->written = 1;
+}
+
+// The Int a counter's assignment adds, when it is one.
+bool counterDelta(const SyntaxNode* target, const SyntaxNode* expression, int32_t& delta) {
+    if (expression->kind != Plus && expression->kind != Minus) return false;
+    const SyntaxNode* left = expression->left;
+    const SyntaxNode* right = expression->right;
+    if ((left->kind != Name && left->kind != Colon) || left->parameter != target->parameter ||
+        right->kind != Int_Const) {
+        return false;
+    }
+    const auto k = static_cast<uint32_t>(right->value.integer);
+    delta = static_cast<int32_t>(expression->kind == Plus ? k : 0u - k);
+    return true;
+}
+
 void compileAssign(const SyntaxNode* node, BodyStep& step) {
     const SyntaxNode* target = node->left;
     if (target == nullptr || (target->kind != Name && target->kind != Colon)) return;
     step.expression = compileNumeric(node->right);
     if (step.expression == nullptr) return;
     step.target = target->parameter;
-    step.run = assignStep;
+    step.run = counterDelta(target, node->right, step.delta) ? countStep : assignStep;
 }
 
 void compileSelectStep(const SyntaxNode* node, BodyStep& step, ScriptContext& context) {

@@ -44,11 +44,27 @@ bool integerOf(const NumberSource& source, int32_t& out) {
     }
 }
 
+using Kind = NumberSource::Kind;
+
+// The Int of a constant or parameter operand of a kind known in advance, when it holds one.
+template <Kind K>
+bool integerOf(const NumberSource& source, int32_t& out) {
+    if constexpr (K == Kind::Constant) {
+        out = source.constant.integer;
+        return source.constant.type == Integer;
+    } else {
+        out = source.parameter->intValue;
+        return source.parameter->type == Integer;
+    }
+}
+
 // Int with Int, the common case of counters and flags, compared at once.
-template <TokenKind Test>
+template <TokenKind Test, Kind L, Kind R>
 bool compareIntegers(const ComparisonCode& code, Truth& truth) {
     int32_t x = 0, y = 0;
-    if (!integerOf(code.left, x) || !integerOf(code.right, y)) return compareAnyNumbers(code, truth);
+    if (!integerOf<L>(code.left, x) || !integerOf<R>(code.right, y)) {
+        return compareAnyNumbers(code, truth);
+    }
     if constexpr (Test == Equal) {
         truth = isTrue(x == y);
     } else if constexpr (Test == Not_Equal) {
@@ -65,18 +81,26 @@ bool compareIntegers(const ComparisonCode& code, Truth& truth) {
     return true;
 }
 
-bool isCode(const NumberSource& source) { return source.kind == NumberSource::Kind::Code; }
+template <Kind L, Kind R>
+CompareFn compareIntegersFor(TokenKind test) {
+    switch (test) {
+    case Equal: return compareIntegers<Equal, L, R>;
+    case Not_Equal: return compareIntegers<Not_Equal, L, R>;
+    case Less_Equal: return compareIntegers<Less_Equal, L, R>;
+    case Greater_Equal: return compareIntegers<Greater_Equal, L, R>;
+    case Less: return compareIntegers<Less, L, R>;
+    default: return compareIntegers<Greater, L, R>;
+    }
+}
 
 CompareFn compareFor(TokenKind test, const NumberSource& left, const NumberSource& right) {
-    if (isCode(left) || isCode(right)) return compareAnyNumbers;
-    switch (test) {
-    case Equal: return compareIntegers<Equal>;
-    case Not_Equal: return compareIntegers<Not_Equal>;
-    case Less_Equal: return compareIntegers<Less_Equal>;
-    case Greater_Equal: return compareIntegers<Greater_Equal>;
-    case Less: return compareIntegers<Less>;
-    default: return compareIntegers<Greater>;
-    }
+    const bool leftConstant = left.kind == Kind::Constant;
+    const bool rightConstant = right.kind == Kind::Constant;
+    if (left.kind == Kind::Code || right.kind == Kind::Code) return compareAnyNumbers;
+    if (leftConstant && rightConstant) return compareIntegersFor<Kind::Constant, Kind::Constant>(test);
+    if (leftConstant) return compareIntegersFor<Kind::Constant, Kind::Parameter>(test);
+    if (rightConstant) return compareIntegersFor<Kind::Parameter, Kind::Constant>(test);
+    return compareIntegersFor<Kind::Parameter, Kind::Parameter>(test);
 }
 
 }  // namespace

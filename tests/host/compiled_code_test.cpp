@@ -149,6 +149,24 @@ TEST(CompiledCode, SelectsTheClauseTheTreeSelects) {
     }
 }
 
+// X = X + k changes X: three passes of a loop against the statement written out three times.
+TEST(CompiledCode, CountersCountAsTheTreeDoes) {
+    static const char* const counters[] = {"A", "E", "K", "G", "B", "H", "N", "S"};
+    static const char* const steps[] = {" + 1", " - 1", " + 2147483647", " - 0", " + 0.5"};
+    for (const char* counter : counters) {
+        for (const char* step : steps) {
+            const std::string statement = std::string(counter) + " = " + counter + step;
+            ScriptRun unrolled(statement + "\n" + statement + "\n" + statement + "\n", setInputs);
+            ScriptRun looped("FOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
+            auto text = [counter](ScriptRun& run) {
+                const std::string out = outcome(run, counter);
+                return out.substr(0, out.find(" at line"));
+            };
+            EXPECT_EQ(text(unrolled), text(looped)) << statement;
+        }
+    }
+}
+
 // The code follows the parameters' types from one pass to the next.
 TEST(CompiledCode, FollowsTypeChanges) {
     ScriptRun run(
