@@ -13,11 +13,17 @@ struct BodyStep {
     NumericCode* expression;      // assignment: the code of its expression
     ParameterEntry* target;
     int32_t delta;                // a counter's step
-    const ComparisonCode* condition;  // IF: null when the condition has no code
-    const BlockCode* yes;
-    const BlockCode* no;
+    const struct IfBranch* branches;  // IF and its ELSEIFs, count of them
+    int32_t count;
+    const BlockCode* no;          // what runs when no condition is True
     SelectCode* select;           // SELECT CASE, with the compiled body of each entry
     const BlockCode** bodies;
+};
+
+struct IfBranch {
+    const SyntaxNode* condition;
+    const ComparisonCode* code;  // null when the condition has no code
+    const BlockCode* body;
 };
 
 struct BlockCode {
@@ -38,12 +44,17 @@ void assignStep(const BodyStep& step) {
     step.target->written = 1;
 }
 
+// IF c1 THEN b1 ELSEIF c2 THEN b2 ... ELSE e: the conditions in order, until one is True.
 void ifStep(const BodyStep& step) {
-    Truth truth = Unknown;
-    if (step.condition == nullptr || !compareWithCode(*step.condition, truth)) {
-        truth = evalCondition(step.statement->left);
+    for (int32_t i = 0; i < step.count; ++i) {
+        const IfBranch& branch = step.branches[i];
+        Truth truth = Unknown;
+        if (branch.code == nullptr || !compareWithCode(*branch.code, truth)) {
+            truth = evalCondition(branch.condition);
+        }
+        if (truth == True) return runBlock(*branch.body);
     }
-    runBlock(truth == True ? *step.yes : *step.no);
+    runBlock(*step.no);
 }
 
 void selectStep(const BodyStep& step) {
@@ -107,18 +118,34 @@ void compileSelectStep(const SyntaxNode* node, BodyStep& step, ScriptContext& co
     step.run = selectStep;
 }
 
+// An ELSEIF is an IF alone in the ELSE part: the chain becomes one step.
+void compileIf(const SyntaxNode* node, BodyStep& step, ScriptContext& context) {
+    int32_t count = 0;
+    const SyntaxNode* last = node;
+    for (const SyntaxNode* link = node; link != nullptr && link->kind == If; link = link->third) {
+        ++count;
+        last = link;
+    }
+    auto* branches = poolArray<IfBranch>(count, context);
+    const SyntaxNode* link = node;
+    for (int32_t i = 0; i < count; ++i, link = link->third) {
+        const SyntaxNode* condition = link->left;
+        branches[i] = IfBranch{condition, condition != nullptr ? compileComparison(condition) : nullptr,
+                               compileBlock(link->right, context)};
+    }
+    step.branches = branches;
+    step.count = count;
+    step.no = compileBlock(last->third, context);
+    step.run = ifStep;
+}
+
 BodyStep compileStep(const SyntaxNode* node, ScriptContext& context) {
     BodyStep step{};
     step.run = treeStep;
     step.statement = node;
     switch (node->kind) {
     case Assign: compileAssign(node, step); break;
-    case If:
-        step.condition = node->left != nullptr ? compileComparison(node->left) : nullptr;
-        step.yes = compileBlock(node->right, context);
-        step.no = compileBlock(node->third, context);
-        step.run = ifStep;
-        break;
+    case If: compileIf(node, step, context); break;
     case Select: compileSelectStep(node, step, context); break;
     default: break;
     }

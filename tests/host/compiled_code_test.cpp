@@ -149,6 +149,28 @@ TEST(CompiledCode, SelectsTheClauseTheTreeSelects) {
     }
 }
 
+TEST(CompiledCode, BranchesAsTheTreeDoes) {
+    ExpressionMaker maker(2027);
+    static const char* const tests[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+    for (int i = 0; i < 600; ++i) {
+        std::string statement = "IF ";
+        const int conditions = 1 + i % 3;
+        for (int c = 0; c < conditions; ++c) {
+            if (c > 0) statement += "ELSEIF ";
+            statement += maker.make(1 + c % 2) + tests[(i + c) % 6] + maker.make(1) + " THEN\nT = " +
+                         std::to_string(c) + "\n";
+        }
+        statement += (i % 2 == 0 ? "ELSE\nT = 9\n" : "") + std::string("ENDIF");
+        ScriptRun once("T = -1\n" + statement + "\n", setInputs);
+        ScriptRun again("T = -1\nFOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
+        auto text = [](ScriptRun& run) {
+            const std::string out = outcome(run, "T");
+            return out.substr(0, out.find(" at line"));
+        };
+        ASSERT_EQ(text(once), text(again)) << statement;
+    }
+}
+
 // X = X + k changes X: three passes of a loop against the statement written out three times.
 TEST(CompiledCode, CountersCountAsTheTreeDoes) {
     static const char* const counters[] = {"A", "E", "K", "G", "B", "H", "N", "S"};
