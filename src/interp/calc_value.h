@@ -83,7 +83,7 @@ enum Truth : int32_t { False = 0, True = 1, Unknown = 2 };
 
 // Inline: every arithmetic result takes its status from its level.
 inline int16_t statusFromLevel(int16_t level) {
-    constexpr int16_t statuses[] = {kStatusNoStatus, kStatusGood, kStatusSuspect};
+    static constexpr int16_t statuses[] = {kStatusNoStatus, kStatusGood, kStatusSuspect};
     const auto index = static_cast<uint32_t>(level - kLevelNoLevel);
     return index < 3 ? statuses[index] : kStatusBad;
 }
