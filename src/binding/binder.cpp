@@ -246,10 +246,10 @@ void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
 
 ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
                          const char* record, const char* field, double offset) {
-    // Entries live in the pool with the tree; releaseParameters ends their lives.
-    void* memory = poolAlloc(static_cast<int32_t>(sizeof(ParameterEntry)), context);
-    auto* entry = new (memory) ParameterEntry{name, record, field, Unclassified, {}, nullptr,
-                                              nullptr, 0, offset, node->position, nullptr};
+    // Entries apart from the pool: lookups in a large table then touch entries packed
+    // together, not entries scattered among the nodes.
+    auto* entry = new ParameterEntry{name, record, field, Unclassified, {}, nullptr, nullptr, 0,
+                                     offset, node->position, nullptr};
     appendParameter(context, entry);
     attachHostParameter(context, *entry);
     return entry;

@@ -91,7 +91,7 @@ ParameterIndex::Slot makeSlot(uint64_t hash, ParameterEntry* entry) {
 
 // Allocates before it touches the index, so a failed allocation leaves the index intact.
 void grow(ParameterIndex& index) {
-    std::vector<ParameterIndex::Slot> old(index.slots.empty() ? 16 : index.slots.size() * 2,
+    std::vector<ParameterIndex::Slot> old(index.slots.empty() ? 64 : index.slots.size() * 2,
                                           ParameterIndex::Slot{0, nullptr, {}, false});
     old.swap(index.slots);
     for (const auto& slot : old) {

@@ -11,7 +11,7 @@ void releaseParameters(ParameterEntry* first) {
         ParameterEntry* next = first->next;
         if (first->hostParameter != nullptr) first->hostParameter->Release();
         SysFreeString(first->hostName);
-        first->~ParameterEntry();  // the memory is the pool's
+        delete first;
         first = next;
     }
 }
