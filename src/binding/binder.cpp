@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <string>
-#include <new>
 #include <vector>
 
 #include "binding/usage.h"
