@@ -110,12 +110,12 @@ void storeOutputs(ScriptContext& context) {
     }
 }
 
-// A kept context takes its host parameters again; a new one parses and binds.
-bool prepare(ScriptContext& context, bool kept) {
-    if (!kept) return parseScript(context) == Success;
+// The step's result; false when it raised a script error (reported already) or ran out of
+// memory (reported here).
+template <typename Step>
+bool reportingErrors(ScriptContext& context, Step step) {
     try {
-        attachHostParameters(context);
-        return true;
+        return step();
     } catch (const ScriptError&) {
     } catch (const std::bad_alloc&) {
         reportMemoryFull(context);
@@ -123,19 +123,24 @@ bool prepare(ScriptContext& context, bool kept) {
     return false;
 }
 
+// A kept context takes its host parameters again; a new one parses and binds.
+bool prepare(ScriptContext& context, bool kept) {
+    if (!kept) return parseScript(context) == Success;
+    return reportingErrors(context, [&] {
+        attachHostParameters(context);
+        return true;
+    });
+}
+
 // True for a clean run: parsed, loaded, executed and stored without an error.
 bool run(ScriptContext& context, bool kept) {
     if (!prepare(context, kept)) return false;
-    try {
+    return reportingErrors(context, [&] {
         loadInputs(context);
         if (executeScript(context) != Success) return false;
         storeOutputs(context);
         return true;
-    } catch (const ScriptError&) {
-    } catch (const std::bad_alloc&) {
-        reportMemoryFull(context);
-    }
-    return false;
+    });
 }
 
 }  // namespace

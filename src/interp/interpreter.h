@@ -27,6 +27,8 @@ struct NumericOperand {
     double value() const { return type == Integer ? integer : real; }
 };
 bool numericOperand(const SyntaxNode* node, NumericOperand& out);
+// The number as the value's type and payload, with the level and the status of that level.
+void setNumber(CalcValue& result, const NumericOperand& number, int16_t level);
 // target = expression for a numeric operator expression whose leftmost operand is a
 // parameter, without a temporary: the same fields as evaluating and copying. False when the
 // short way does not apply and nothing was changed.

@@ -550,14 +550,7 @@ bool assignWithCode(NumericCode& code, CalcValue& target) {
     // After the number, as the target may be an operand; a numeric payload replaces the old
     // one, as a copy would.
     if (&target != code.leftmost) copyAttributes(target, *code.leftmost);
-    target.type = number.type;
-    if (number.type == Integer) {
-        target.intValue = number.integer;
-    } else {
-        target.realValue = number.real;
-    }
-    target.level = worst;
-    target.status = statusFromLevel(worst);
+    setNumber(target, number, worst);
     return true;
 }
 

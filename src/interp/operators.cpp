@@ -297,17 +297,6 @@ const SyntaxNode* leftmostOperand(const SyntaxNode* node) {
     return node;
 }
 
-void setNumber(CalcValue& result, const Number& number, int16_t level) {
-    result.type = number.type;
-    if (number.type == Integer) {
-        result.intValue = number.integer;
-    } else {
-        result.realValue = number.real;
-    }
-    result.level = level;
-    result.status = statusFromLevel(level);
-}
-
 bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
     Number number{};
     int16_t level = INT16_MIN;
@@ -318,6 +307,17 @@ bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
 }
 
 }  // namespace
+
+void setNumber(CalcValue& result, const NumericOperand& number, int16_t level) {
+    result.type = number.type;
+    if (number.type == Integer) {
+        result.intValue = number.integer;
+    } else {
+        result.realValue = number.real;
+    }
+    result.level = level;
+    result.status = statusFromLevel(level);
+}
 
 // A left-deep chain (a + b + c ...) is taken iteratively along its left spine, so a long flat
 // expression needs no stack depth; the order of evaluation is that of the recursive rule.

@@ -83,6 +83,18 @@ std::string outcome(ScriptRun& run, const char* name) {
            std::to_string(run.host().parameter(name).held.timestamp);
 }
 
+// The statement after T = -1, once and in a three-pass loop; errors name different lines, so
+// the texts are compared up to the line.
+void expectSameLoopedOutcome(const std::string& statement) {
+    ScriptRun once("T = -1\n" + statement + "\n", setInputs);
+    ScriptRun again("T = -1\nFOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
+    auto text = [](ScriptRun& run) {
+        const std::string out = outcome(run, "T");
+        return out.substr(0, out.find(" at line"));
+    };
+    ASSERT_EQ(text(once), text(again)) << statement;
+}
+
 // The statement is line 2 of both scripts, so errors name the same line.
 void expectSameOutcome(const std::string& statement, const char* stored) {
     ScriptRun once("X = 0\n" + statement + "\n", setInputs);
@@ -138,14 +150,7 @@ TEST(CompiledCode, SelectsTheClauseTheTreeSelects) {
         const std::string selector = i % 3 == 0 ? maker.make(2) : selectors[i % 7];
         const std::string statement = "SELECT CASE " + selector + "\n" + clauses +
                                       (i % 2 == 0 ? " CASE ELSE\nT = 9\n" : "") + "ENDSELECT";
-        ScriptRun once("T = -1\n" + statement + "\n", setInputs);
-        ScriptRun again("T = -1\nFOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
-        // Errors name different lines: compare the texts up to the line.
-        auto text = [](ScriptRun& run) {
-            const std::string out = outcome(run, "T");
-            return out.substr(0, out.find(" at line"));
-        };
-        ASSERT_EQ(text(once), text(again)) << statement;
+        expectSameLoopedOutcome(statement);
     }
 }
 
@@ -161,13 +166,7 @@ TEST(CompiledCode, BranchesAsTheTreeDoes) {
                          std::to_string(c) + "\n";
         }
         statement += (i % 2 == 0 ? "ELSE\nT = 9\n" : "") + std::string("ENDIF");
-        ScriptRun once("T = -1\n" + statement + "\n", setInputs);
-        ScriptRun again("T = -1\nFOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
-        auto text = [](ScriptRun& run) {
-            const std::string out = outcome(run, "T");
-            return out.substr(0, out.find(" at line"));
-        };
-        ASSERT_EQ(text(once), text(again)) << statement;
+        expectSameLoopedOutcome(statement);
     }
 }
 
