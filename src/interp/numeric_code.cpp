@@ -62,7 +62,6 @@ constexpr int kMaxDepth = 64;  // the tree walk's own bound
 constexpr int32_t kMaxParameters = 64;
 constexpr auto kUnspecialised = static_cast<ValueType>(-1);
 
-
 bool isReference(TokenKind kind) { return kind == Name || kind == Colon || kind == TimeShift; }
 
 bool isConstant(const SyntaxNode* node) {
