@@ -32,7 +32,8 @@ struct BlockCode {
 };
 
 void runBlock(const BlockCode& block) {
-    for (int32_t i = 0; i < block.count; ++i) block.steps[i].run(block.steps[i]);
+    const BodyStep* step = block.steps;
+    for (const BodyStep* end = step + block.count; step != end; ++step) step->run(*step);
 }
 
 namespace {

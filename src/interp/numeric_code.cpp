@@ -508,13 +508,25 @@ NumericCode* compile(const SyntaxNode* node) {
 // ---- running -----------------------------------------------------------------------------
 
 // Checks the parameters' types, respecialising when they changed, and finds the worst level.
+[[gnu::always_inline]] inline void check(const NumericCode::Operand& operand, bool& changed,
+                                         int16_t& level) {
+    const CalcValue& value = *operand.value;
+    changed |= value.type != operand.type;
+    level = value.level > level ? value.level : level;
+}
+
 [[gnu::always_inline]] inline bool ready(NumericCode& code, int16_t& worst) {
     int16_t level = code.hasConstant ? kLevelNoLevel : INT16_MIN;
     bool changed = code.entry == nullptr;
-    for (int32_t i = 0; i < code.parameterCount; ++i) {
-        const CalcValue& value = *code.parameters[i].value;
-        changed |= value.type != code.parameters[i].type;
-        level = value.level > level ? value.level : level;
+    const NumericCode::Operand* operands = code.parameters;
+    // Most expressions read one or two parameters.
+    switch (code.parameterCount) {
+    case 2: check(operands[1], changed, level); [[fallthrough]];
+    case 1: check(operands[0], changed, level); [[fallthrough]];
+    case 0: break;
+    default:
+        for (int32_t i = 0; i < code.parameterCount; ++i) check(operands[i], changed, level);
+        break;
     }
     worst = level;
     return !changed || specialise(code);
