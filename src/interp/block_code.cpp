@@ -6,9 +6,20 @@
 
 struct BodyStep;
 using BodyStepFn = void (*)(const BodyStep&);
+using CodeStepFn = bool (*)(const BodyStep&);
+
+// What an assignment step did on the pass that settled its loop (see runSettlingPass).
+struct SettledStep {
+    int16_t level;  // the level it gave its target
+    bool counted;   // a counter that held an Int
+};
 
 struct BodyStep {
     BodyStepFn run;
+    // Assignments: the step again on a settled pass (false on a zero divisor, nothing
+    // changed), and what it did on the pass that settled.
+    CodeStepFn again;
+    SettledStep* settled;
     const SyntaxNode* statement;  // for the tree way
     NumericCode* expression;      // assignment: the code of its expression
     ParameterEntry* target;
@@ -26,9 +37,21 @@ struct IfBranch {
     const BlockCode* body;
 };
 
+// The type and quality of a parameter a settling body reads or writes, at a pass's start.
+struct WatchedValue {
+    const CalcValue* value;
+    ValueType type;
+    int16_t level;
+    int16_t status;
+};
+
 struct BlockCode {
     int32_t count;
     BodyStep* steps;
+    // A body of assignments alone can settle: then the parameters it touches, watched.
+    bool settles;
+    int32_t watchedCount;
+    WatchedValue* watched;
 };
 
 void runBlock(const BlockCode& block) {
@@ -38,11 +61,21 @@ void runBlock(const BlockCode& block) {
 
 namespace {
 
-void treeStep(const BodyStep& step) { executeStatements(step.statement); }
+// Statements that ran the tree way on this thread: a pass with none ran through its codes.
+thread_local uint64_t treeSteps = 0;
+
+void treeStep(const BodyStep& step) {
+    ++treeSteps;
+    executeStatements(step.statement);
+}
 
 void assignStep(const BodyStep& step) {
     if (!assignWithCode(*step.expression, step.target->value)) return treeStep(step);
     step.target->written = 1;
+}
+
+bool assignAgain(const BodyStep& step) {
+    return recomputeWithCode(*step.expression, step.target->value, step.settled->level);
 }
 
 // IF c1 THEN b1 ELSEIF c2 THEN b2 ... ELSE e: the conditions in order, until one is True.
@@ -75,14 +108,24 @@ const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context);
 // X = X + k and X = X - k with an Int constant k: a counter. While X holds an Int this is
 // what the expression's code gives (X's own attributes, the worse of its level and a
 // constant's), without the code.
+void count(CalcValue& counter, int32_t delta, int16_t level) {
+    counter.intValue = static_cast<int32_t>(static_cast<uint32_t>(counter.intValue) +
+                                            static_cast<uint32_t>(delta));
+    counter.level = level;
+    counter.status = statusFromLevel(level);
+}
+
 void countStep(const BodyStep& step) {
     CalcValue& counter = step.target->value;
     if (counter.type != Integer) return assignStep(step);
-    counter.intValue = static_cast<int32_t>(static_cast<uint32_t>(counter.intValue) +
-                                            static_cast<uint32_t>(step.delta));
-    if (counter.level < kLevelNoLevel) counter.level = kLevelNoLevel;
-    counter.status = statusFromLevel(counter.level);
+    count(counter, step.delta, counter.level < kLevelNoLevel ? kLevelNoLevel : counter.level);
     step.target->written = 1;
+}
+
+bool countAgain(const BodyStep& step) {
+    if (!step.settled->counted) return assignAgain(step);
+    count(step.target->value, step.delta, step.settled->level);
+    return true;
 }
 
 // The Int a counter's assignment adds, when it is one.
@@ -99,13 +142,17 @@ bool counterDelta(const SyntaxNode* target, const SyntaxNode* expression, int32_
     return true;
 }
 
-void compileAssign(const SyntaxNode* node, BodyStep& step) {
+void compileAssign(const SyntaxNode* node, BodyStep& step, ScriptContext& context) {
     const SyntaxNode* target = node->left;
     if (target == nullptr || (target->kind != Name && target->kind != Colon)) return;
     step.expression = compileNumeric(node->right);
     if (step.expression == nullptr) return;
     step.target = target->parameter;
-    step.run = counterDelta(target, node->right, step.delta) ? countStep : assignStep;
+    step.settled = poolArray<SettledStep>(1, context);
+    *step.settled = SettledStep{0, false};
+    const bool counter = counterDelta(target, node->right, step.delta);
+    step.run = counter ? countStep : assignStep;
+    step.again = counter ? countAgain : assignAgain;
 }
 
 void compileSelectStep(const SyntaxNode* node, BodyStep& step, ScriptContext& context) {
@@ -145,12 +192,44 @@ BodyStep compileStep(const SyntaxNode* node, ScriptContext& context) {
     step.run = treeStep;
     step.statement = node;
     switch (node->kind) {
-    case Assign: compileAssign(node, step); break;
+    case Assign: compileAssign(node, step, context); break;
     case If: compileIf(node, step, context); break;
     case Select: compileSelectStep(node, step, context); break;
     default: break;
     }
     return step;
+}
+
+// Larger bodies are not watched: comparing their parameters would cost what settling saves.
+constexpr int32_t kMostWatched = 64;
+
+void watch(const CalcValue* value, WatchedValue* watched, int32_t& count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (watched[i].value == value) return;
+    }
+    if (count < kMostWatched) watched[count] = WatchedValue{value, NullValue, 0, 0};
+    ++count;
+}
+
+void watchParameters(BlockCode& block, ScriptContext& context) {
+    block.settles = false;
+    for (int32_t i = 0; i < block.count; ++i) {
+        if (block.steps[i].again == nullptr) return;
+    }
+    WatchedValue watched[kMostWatched];
+    int32_t count = 0;
+    for (int32_t i = 0; i < block.count && count <= kMostWatched; ++i) {
+        const BodyStep& step = block.steps[i];
+        watch(&step.target->value, watched, count);
+        for (int32_t p = 0; p < codeParameterCount(*step.expression); ++p) {
+            watch(codeParameter(*step.expression, p), watched, count);
+        }
+    }
+    if (count > kMostWatched) return;
+    block.watched = poolArray<WatchedValue>(count, context);
+    for (int32_t i = 0; i < count; ++i) block.watched[i] = watched[i];
+    block.watchedCount = count;
+    block.settles = true;
 }
 
 const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context) {
@@ -167,6 +246,7 @@ const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context) {
          node = node->kind == Comma ? node->right : nullptr) {
         block->steps[i++] = compileStep(node->kind == Comma ? node->left : node, context);
     }
+    watchParameters(*block, context);
     return block;
 }
 
@@ -177,6 +257,59 @@ namespace {
 char firstPassMark;
 
 }  // namespace
+
+namespace {
+
+void takeSnapshot(const BlockCode& block) {
+    for (int32_t i = 0; i < block.watchedCount; ++i) {
+        WatchedValue& watched = block.watched[i];
+        watched.type = watched.value->type;
+        watched.level = watched.value->level;
+        watched.status = watched.value->status;
+    }
+}
+
+bool unchangedSinceSnapshot(const BlockCode& block) {
+    for (int32_t i = 0; i < block.watchedCount; ++i) {
+        const WatchedValue& watched = block.watched[i];
+        if (watched.type != watched.value->type || watched.level != watched.value->level ||
+            watched.status != watched.value->status) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// A body of assignments settles when one pass, run through the codes alone, leaves every
+// parameter it touches with the type and quality it had when the pass began. Every pass after
+// it then meets, step by step, the same types and levels: the types decide each code's
+// result type and the levels each result's level, and only a zero divisor (a value) could
+// change them. So a settled pass skips the type guards and gives each target the level the
+// settling pass gave it; a zero divisor ends the settled state, and that step and the rest of
+// the pass run as they would have.
+void runSettlingPass(const BlockCode& block, bool& settled) {
+    if (!block.settles) return runBlock(block);
+    const BodyStep* step = block.steps;
+    const BodyStep* end = step + block.count;
+    if (settled) {
+        while (step != end && step->again(*step)) ++step;
+        if (step == end) return;
+        settled = false;
+        for (; step != end; ++step) step->run(*step);
+        return;
+    }
+    takeSnapshot(block);
+    const uint64_t treeStepsBefore = treeSteps;
+    for (; step != end; ++step) {
+        step->run(*step);
+        // A counter that held an Int counted; through the code, or the tree way, it holds none.
+        const CalcValue& target = step->target->value;
+        *step->settled = SettledStep{target.level, step->run == countStep && target.type == Integer};
+    }
+    settled = treeSteps == treeStepsBefore && unchangedSinceSnapshot(block);
+}
 
 const BlockCode* runLoopBody(const SyntaxNode* loop, const SyntaxNode* body) {
     // The loop node has no value of its own; the tree is otherwise read-only while it runs.

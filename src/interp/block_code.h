@@ -19,5 +19,9 @@ struct BlockCode;
 // for the caller to run the following passes with runBlock.
 const BlockCode* runLoopBody(const SyntaxNode* loop, const SyntaxNode* body);
 void runBlock(const BlockCode& block);
+// A pass of a FOR body, which settles once its passes stop changing the types and quality of
+// what it touches; settled belongs to the loop's run and starts false. (FOR only: between its
+// passes nothing but the variable's value changes.)
+void runSettlingPass(const BlockCode& block, bool& settled);
 
 #endif

@@ -23,30 +23,11 @@ void setObject(CalcValue& value, IDispatch* object) {
     if (previous != nullptr) previous->Release();
 }
 
-namespace {
-
-// Most values carry no host texts: two empty texts need no assignment, and values are copied
-// on every read of a name.
-void copyText(std::string& target, const std::string& source) {
-    if (!source.empty() || !target.empty()) target = source;
-}
-
-}  // namespace
-
-void copyAttributes(CalcValue& target, const CalcValue& source) {
-    target.level = source.level;
-    target.status = source.status;
-    target.recordId = source.recordId;
-    target.fieldTag = source.fieldTag;
-    target.recordAux = source.recordAux;
-    target.timestamp = source.timestamp;
-    target.attrLong2 = source.attrLong2;
-    target.attrLong1 = source.attrLong1;
-    const size_t texts = source.attrText1.size() | source.attrText2.size() |
-                         source.attrText3.size() | source.attrText4.size() |
-                         target.attrText1.size() | target.attrText2.size() |
-                         target.attrText3.size() | target.attrText4.size();
-    if (texts == 0) return;
+// The host texts, copied only when one side has any: most values carry none.
+void copyHostTexts(CalcValue& target, const CalcValue& source) {
+    auto copyText = [](std::string& to, const std::string& from) {
+        if (!from.empty() || !to.empty()) to = from;
+    };
     copyText(target.attrText1, source.attrText1);
     copyText(target.attrText2, source.attrText2);
     copyText(target.attrText3, source.attrText3);

@@ -69,8 +69,24 @@ struct CalcValue {
 
 const char* typeName(int32_t type);
 void copyValue(CalcValue& target, const CalcValue& source);
+void copyHostTexts(CalcValue& target, const CalcValue& source);
 // Everything but the type and the payload: quality, timestamp and the host's attributes.
-void copyAttributes(CalcValue& target, const CalcValue& source);
+// Inline: numeric assignments copy them on every pass.
+inline void copyAttributes(CalcValue& target, const CalcValue& source) {
+    target.level = source.level;
+    target.status = source.status;
+    target.recordId = source.recordId;
+    target.fieldTag = source.fieldTag;
+    target.recordAux = source.recordAux;
+    target.timestamp = source.timestamp;
+    target.attrLong2 = source.attrLong2;
+    target.attrLong1 = source.attrLong1;
+    const size_t texts = source.attrText1.size() | source.attrText2.size() |
+                         source.attrText3.size() | source.attrText4.size() |
+                         target.attrText1.size() | target.attrText2.size() |
+                         target.attrText3.size() | target.attrText4.size();
+    if (texts != 0) copyHostTexts(target, source);
+}
 // Null, with quality, timestamp and attributes left as they were.
 void makeNull(CalcValue& value);
 // The quality of every literal.

@@ -100,9 +100,10 @@ void runFor(const SyntaxNode* node) {
         return;
     }
     const BlockCode* body = runLoopBody(node, node->third);
+    bool settled = false;
     while (nextPass(counter.intValue, by, end.intValue)) {
         if (body != nullptr) {
-            runBlock(*body);
+            runSettlingPass(*body, settled);
         } else {
             body = runLoopBody(node, node->third);
         }

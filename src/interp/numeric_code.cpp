@@ -565,6 +565,20 @@ bool assignWithCode(NumericCode& code, CalcValue& target) {
     return true;
 }
 
+bool recomputeWithCode(const NumericCode& code, CalcValue& target, int16_t level) {
+    NumericOperand number{};
+    if (!compute(code, number)) return false;
+    if (&target != code.leftmost) copyAttributes(target, *code.leftmost);
+    setNumber(target, number, level);
+    return true;
+}
+
+int32_t codeParameterCount(const NumericCode& code) { return code.parameterCount; }
+
+const CalcValue* codeParameter(const NumericCode& code, int32_t index) {
+    return code.parameters[index].value;
+}
+
 NumericCode* compileNumeric(const SyntaxNode* node) {
     // Not a sign at the top: a negated value keeps its own status, where every operator
     // gives the status of the merged level.

@@ -31,6 +31,14 @@ NumericCode* compileNumeric(const SyntaxNode* node);
 // leftmost operand is a constant.
 bool assignWithCode(NumericCode& code, CalcValue& target);
 
+// assignWithCode without the type guard, with the level it found: for a run in which the
+// operands are known to hold the types and levels they held when the code last ran. False,
+// with nothing changed, on a zero divisor.
+bool recomputeWithCode(const NumericCode& code, CalcValue& target, int16_t level);
+// The parameters the code reads.
+int32_t codeParameterCount(const NumericCode& code);
+const CalcValue* codeParameter(const NumericCode& code, int32_t index);
+
 // A numeric operand read where it stands: a constant, a parameter, or an expression's code.
 // Reading it has no effect, so it may be read again, or evaluated after all, at will.
 struct NumberSource {

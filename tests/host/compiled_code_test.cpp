@@ -20,13 +20,18 @@ void setInputs(FakeCalculation& host) {
         const char* name;
         VARTYPE type;
         double number;
+        SHORT level;
         SHORT status;
     };
+    // Levels and statuses of every kind, not always agreeing with each other, as a host may
+    // give them.
     static const Input inputs[] = {
-        {"A", VT_I4, 7, -1},          {"B", VT_R8, -2.5, -3},    {"C", VT_R4, 0.75, -6},
-        {"D", VT_I4, 0, -2},          {"E", VT_I4, 2147483647, -1}, {"F", VT_R8, 0.0, -4},
-        {"G", VT_I4, -3, 0},          {"H", VT_R4, 1.5, -3},     {"K", VT_I4, -2147483647 - 1, -1},
-        {"N", VT_EMPTY, 0, -1},       {"S", VT_BSTR, 0, -1},
+        {"A", VT_I4, 7, 0, -1},          {"B", VT_R8, -2.5, 1, -3},
+        {"C", VT_R4, 0.75, 2, -6},       {"D", VT_I4, 0, -1, -2},
+        {"E", VT_I4, 2147483647, 0, -1}, {"F", VT_R8, 0.0, 1, -4},
+        {"G", VT_I4, -3, 2, 0},          {"H", VT_R4, 1.5, 0, -3},
+        {"K", VT_I4, -2147483647 - 1, 1, -1},
+        {"N", VT_EMPTY, 0, 0, -1},       {"S", VT_BSTR, 0, 0, -1},
     };
     DATE timestamp = 46000;
     for (const Input& input : inputs) {
@@ -39,6 +44,7 @@ void setInputs(FakeCalculation& host) {
         if (input.type == VT_R8) value.dblVal = input.number;
         if (input.type == VT_R4) value.fltVal = static_cast<float>(input.number);
         if (input.type == VT_BSTR) value.bstrVal = bstrFromAnsi("2.5");
+        parameter.held.level = input.level;
         parameter.held.status = input.status;
     }
 }
@@ -185,6 +191,62 @@ TEST(CompiledCode, CountersCountAsTheTreeDoes) {
             };
             EXPECT_EQ(text(unrolled), text(looped)) << statement;
         }
+    }
+}
+
+// Bodies of assignments settle after a pass and then skip their checks: random bodies over
+// the inputs, the loop variable and each other (so types and levels change within a pass and
+// zero divisors come and go), looped and written out pass by pass, must store the same.
+TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
+    class BodyMaker {
+    public:
+        explicit BodyMaker(uint32_t seed) : random_(seed) {}
+        std::string statement() {
+            static const char* const targets[] = {"V", "W", "X", "Y", "Z"};
+            return std::string(targets[pick(5)]) + " = " + expression(2) + "\n";
+        }
+
+    private:
+        std::string expression(int depth) {
+            static const char* const leaves[] = {"A", "B", "C", "G", "H", "I", "V", "W", "X",
+                                                 "Y", "Z", "2", "0.5", "(I - 4)", "1", "N"};
+            if (depth == 0 || pick(3) == 0) return leaves[pick(16)];
+            static const char* const operators[] = {" + ", " - ", " * ", " / "};
+            return "(" + expression(depth - 1) + operators[pick(4)] + expression(depth - 1) + ")";
+        }
+        int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+        std::mt19937 random_;
+    };
+    auto expectAsWrittenOut = [](const std::string& body) {
+        constexpr int kPasses = 9;
+        // The targets start as numbers of their own, so that most bodies run on numbers.
+        const std::string start = "V = 1\nW = 1\nX = 1\nY = 2.5\nZ = G\n";
+        std::string unrolled = start;
+        for (int pass = 1; pass <= kPasses; ++pass) {
+            unrolled += "I = " + std::to_string(pass) + "\n" + body;
+        }
+        ScriptRun written(unrolled, setInputs);
+        ScriptRun looped(start + "FOR I = 1 TO " + std::to_string(kPasses) + "\n" + body + "NEXT\n",
+                         setInputs);
+        for (const char* name : {"V", "W", "X", "Y", "Z"}) {
+            const std::string a = outcome(written, name);
+            const std::string b = outcome(looped, name);
+            ASSERT_EQ(a.substr(0, a.find(" at line")), b.substr(0, b.find(" at line")))
+                << name << " after\n" << body;
+        }
+    };
+    // A type and a level handed down a chain one link per pass: they still change after the
+    // first passes, so a pass that merely ran through its codes has not settled.
+    expectAsWrittenOut("V = W * 1\nW = X * 1\nX = Y * 1\nY = Z * 1\nZ = C * 0.5\n");
+    expectAsWrittenOut("V = W + 1\nW = X + 1\nX = Y + 1\nY = Z + 1\nZ = Z + 1\nZ = B\n");
+    // Counters that keep the level of what they started from.
+    expectAsWrittenOut("Z = Z + 1\nX = G + 0\nX = X - 2\nY = X * 2\n");
+    BodyMaker maker(4242);
+    for (int i = 0; i < 400; ++i) {
+        std::string body;
+        for (int s = 0; s < 2 + i % 3; ++s) body += maker.statement();
+        if (i % 4 == 0) body += "X = X + 1\n";  // a counter among the rest
+        expectAsWrittenOut(body);
     }
 }
 
