@@ -282,6 +282,8 @@ bool unchangedSinceSnapshot(const BlockCode& block) {
 
 }  // namespace
 
+namespace {
+
 // A body of assignments settles when one pass, run through the codes alone, leaves every
 // parameter it touches with the type and quality it had when the pass began. Every pass after
 // it then meets, step by step, the same types and levels: the types decide each code's
@@ -289,26 +291,53 @@ bool unchangedSinceSnapshot(const BlockCode& block) {
 // change them. So a settled pass skips the type guards and gives each target the level the
 // settling pass gave it; a zero divisor ends the settled state, and that step and the rest of
 // the pass run as they would have.
-void runSettlingPass(const BlockCode& block, bool& settled) {
-    if (!block.settles) return runBlock(block);
-    const BodyStep* step = block.steps;
-    const BodyStep* end = step + block.count;
-    if (settled) {
-        while (step != end && step->again(*step)) ++step;
-        if (step == end) return;
-        settled = false;
-        for (; step != end; ++step) step->run(*step);
-        return;
-    }
+bool settlingPass(const BlockCode& block) {
     takeSnapshot(block);
     const uint64_t treeStepsBefore = treeSteps;
-    for (; step != end; ++step) {
+    for (const BodyStep* step = block.steps; step != block.steps + block.count; ++step) {
         step->run(*step);
         // A counter that held an Int counted; through the code, or the tree way, it holds none.
         const CalcValue& target = step->target->value;
         *step->settled = SettledStep{target.level, step->run == countStep && target.type == Integer};
     }
-    settled = treeSteps == treeStepsBefore && unchangedSinceSnapshot(block);
+    return treeSteps == treeStepsBefore && unchangedSinceSnapshot(block);
+}
+
+// False when a step met a zero divisor: the pass has then been finished the usual way.
+bool settledPass(const BlockCode& block) {
+    const BodyStep* step = block.steps;
+    const BodyStep* end = step + block.count;
+    while (step != end && step->again(*step)) ++step;
+    if (step == end) return true;
+    for (; step != end; ++step) step->run(*step);
+    return false;
+}
+
+// Steps the FOR variable; false, with the variable as it was, when the loop is done.
+bool nextPass(int32_t& counter, int32_t by, int32_t end) {
+    int32_t next = 0;
+    if (__builtin_add_overflow(counter, by, &next)) return false;
+    counter = next;
+    return by > 0 ? next <= end : next >= end;
+}
+
+}  // namespace
+
+void runForPasses(const SyntaxNode* loop, const SyntaxNode* body, int32_t& counter, int32_t by,
+                  int32_t end) {
+    const BlockCode* block = runLoopBody(loop, body);
+    bool settled = false;
+    while (nextPass(counter, by, end)) {
+        if (block == nullptr) {
+            block = runLoopBody(loop, body);
+        } else if (!block->settles) {
+            runBlock(*block);
+        } else if (settled) {
+            settled = settledPass(*block);
+        } else {
+            settled = settlingPass(*block);
+        }
+    }
 }
 
 const BlockCode* runLoopBody(const SyntaxNode* loop, const SyntaxNode* body) {

@@ -19,9 +19,12 @@ struct BlockCode;
 // for the caller to run the following passes with runBlock.
 const BlockCode* runLoopBody(const SyntaxNode* loop, const SyntaxNode* body);
 void runBlock(const BlockCode& block);
-// A pass of a FOR body, which settles once its passes stop changing the types and quality of
-// what it touches; settled belongs to the loop's run and starts false. (FOR only: between its
-// passes nothing but the variable's value changes.)
-void runSettlingPass(const BlockCode& block, bool& settled);
+// A FOR loop's passes, once its bounds allow one: runs the body, steps the variable (the
+// stored integer, which the body may change) and stops past end or where the next step would
+// leave the 32-bit range, the variable keeping its last value. A body of
+// assignments settles once a pass stops changing the types and quality of what it touches;
+// only FOR loops settle, as nothing but the variable's value changes between their passes.
+void runForPasses(const SyntaxNode* loop, const SyntaxNode* body, int32_t& counter, int32_t by,
+                  int32_t end);
 
 #endif

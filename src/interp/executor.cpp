@@ -64,14 +64,6 @@ void assign(const SyntaxNode* node) {
     }
 }
 
-// Steps the FOR variable; false, with the variable as it was, when the loop is done.
-bool nextPass(int32_t& counter, int32_t by, int32_t end) {
-    int32_t next = 0;
-    if (__builtin_add_overflow(counter, by, &next)) return false;
-    counter = next;
-    return by > 0 ? next <= end : next >= end;
-}
-
 // The bounds are fixed before the first pass; the test and the step read the variable's
 // stored integer each time. The loop ends where the next step would leave the 32-bit range:
 // the variable then keeps the last value the body ran with.
@@ -99,15 +91,7 @@ void runFor(const SyntaxNode* node) {
         (by < 0 && start.intValue < end.intValue)) {
         return;
     }
-    const BlockCode* body = runLoopBody(node, node->third);
-    bool settled = false;
-    while (nextPass(counter.intValue, by, end.intValue)) {
-        if (body != nullptr) {
-            runSettlingPass(*body, settled);
-        } else {
-            body = runLoopBody(node, node->third);
-        }
-    }
+    runForPasses(node, node->third, counter.intValue, by, end.intValue);
 }
 
 // DO WHILE / DO UNTIL, tested before or after the body; only True counts for WHILE, and
