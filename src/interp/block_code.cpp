@@ -332,6 +332,14 @@ void runForPasses(const SyntaxNode* loop, const SyntaxNode* body, int32_t& count
             block = runLoopBody(loop, body);
         } else if (!block->settles) {
             runBlock(*block);
+        } else if (settled && block->count == 1) {
+            // One settled step, the common short loop: its passes without the pass around it.
+            const BodyStep& step = block->steps[0];
+            while (step.again(step)) {
+                if (!nextPass(counter, by, end)) return;
+            }
+            step.run(step);  // a zero divisor: this pass the usual way
+            settled = false;
         } else if (settled) {
             settled = settledPass(*block);
         } else {

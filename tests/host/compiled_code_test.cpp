@@ -239,12 +239,15 @@ TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
     // first passes, so a pass that merely ran through its codes has not settled.
     expectAsWrittenOut("V = W * 1\nW = X * 1\nX = Y * 1\nY = Z * 1\nZ = C * 0.5\n");
     expectAsWrittenOut("V = W + 1\nW = X + 1\nX = Y + 1\nY = Z + 1\nZ = Z + 1\nZ = B\n");
+    // One statement alone settles on a path of its own; a zero divisor comes at I = 4.
+    expectAsWrittenOut("Y = Y + I * 0.5\n");
+    expectAsWrittenOut("W = W + 12 / (I - 4)\n");
     // Counters that keep the level of what they started from.
     expectAsWrittenOut("Z = Z + 1\nX = G + 0\nX = X - 2\nY = X * 2\n");
     BodyMaker maker(4242);
     for (int i = 0; i < 400; ++i) {
         std::string body;
-        for (int s = 0; s < 2 + i % 3; ++s) body += maker.statement();
+        for (int s = 0; s < 1 + i % 4; ++s) body += maker.statement();
         if (i % 4 == 0) body += "X = X + 1\n";  // a counter among the rest
         expectAsWrittenOut(body);
     }
