@@ -12,6 +12,7 @@ using CodeStepFn = bool (*)(const BodyStep&);
 struct SettledStep {
     int16_t level;  // the level it gave its target
     bool counted;   // a counter that held an Int
+    bool alone;     // the only step that writes its target, which is its leftmost operand
 };
 
 struct BodyStep {
@@ -74,7 +75,10 @@ void assignStep(const BodyStep& step) {
     step.target->written = 1;
 }
 
+// A target that only its own step writes, updating itself (X = X + ...), keeps from pass to
+// pass the type and quality that step gives it: the payload is all that changes.
 bool assignAgain(const BodyStep& step) {
+    if (step.settled->alone) return recomputePayload(*step.expression, step.target->value);
     return recomputeWithCode(*step.expression, step.target->value, step.settled->level);
 }
 
@@ -149,7 +153,7 @@ void compileAssign(const SyntaxNode* node, BodyStep& step, ScriptContext& contex
     if (step.expression == nullptr) return;
     step.target = target->parameter;
     step.settled = poolArray<SettledStep>(1, context);
-    *step.settled = SettledStep{0, false};
+    *step.settled = SettledStep{0, false, false};
     const bool counter = counterDelta(target, node->right, step.delta);
     step.run = counter ? countStep : assignStep;
     step.again = counter ? countAgain : assignAgain;
@@ -291,6 +295,13 @@ namespace {
 // change them. So a settled pass skips the type guards and gives each target the level the
 // settling pass gave it; a zero divisor ends the settled state, and that step and the rest of
 // the pass run as they would have.
+bool writesAlone(const BlockCode& block, const BodyStep& step) {
+    for (int32_t i = 0; i < block.count; ++i) {
+        if (&block.steps[i] != &step && block.steps[i].target == step.target) return false;
+    }
+    return true;
+}
+
 bool settlingPass(const BlockCode& block) {
     takeSnapshot(block);
     const uint64_t treeStepsBefore = treeSteps;
@@ -298,7 +309,12 @@ bool settlingPass(const BlockCode& block) {
         step->run(*step);
         // A counter that held an Int counted; through the code, or the tree way, it holds none.
         const CalcValue& target = step->target->value;
-        *step->settled = SettledStep{target.level, step->run == countStep && target.type == Integer};
+        const bool counted = step->run == countStep && target.type == Integer;
+        *step->settled = SettledStep{target.level, counted, false};
+    }
+    for (const BodyStep* step = block.steps; step != block.steps + block.count; ++step) {
+        step->settled->alone = !step->settled->counted && writesAlone(block, *step) &&
+                               codeLeftmost(*step->expression) == &step->target->value;
     }
     return treeSteps == treeStepsBefore && unchangedSinceSnapshot(block);
 }

@@ -573,6 +573,19 @@ bool recomputeWithCode(const NumericCode& code, CalcValue& target, int16_t level
     return true;
 }
 
+bool recomputePayload(const NumericCode& code, CalcValue& target) {
+    NumericOperand number{};
+    if (!compute(code, number)) return false;
+    if (number.type == Integer) {
+        target.intValue = number.integer;
+    } else {
+        target.realValue = number.real;
+    }
+    return true;
+}
+
+const CalcValue* codeLeftmost(const NumericCode& code) { return code.leftmost; }
+
 int32_t codeParameterCount(const NumericCode& code) { return code.parameterCount; }
 
 const CalcValue* codeParameter(const NumericCode& code, int32_t index) {

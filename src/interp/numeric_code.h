@@ -35,6 +35,11 @@ bool assignWithCode(NumericCode& code, CalcValue& target);
 // operands are known to hold the types and levels they held when the code last ran. False,
 // with nothing changed, on a zero divisor.
 bool recomputeWithCode(const NumericCode& code, CalcValue& target, int16_t level);
+// The payload alone, for a target that is the expression's leftmost operand and already holds
+// the type and quality the code gives it.
+bool recomputePayload(const NumericCode& code, CalcValue& target);
+// The leftmost operand when it is a parameter, else null.
+const CalcValue* codeLeftmost(const NumericCode& code);
 // The parameters the code reads.
 int32_t codeParameterCount(const NumericCode& code);
 const CalcValue* codeParameter(const NumericCode& code, int32_t index);

@@ -217,10 +217,10 @@ TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
         int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
         std::mt19937 random_;
     };
-    auto expectAsWrittenOut = [](const std::string& body) {
+    // The targets start as numbers of their own, so that most bodies run on numbers.
+    auto expectAsWrittenOut = [](const std::string& body,
+                                 const std::string& start = "V = 1\nW = 1\nX = 1\nY = 2.5\nZ = G\n") {
         constexpr int kPasses = 9;
-        // The targets start as numbers of their own, so that most bodies run on numbers.
-        const std::string start = "V = 1\nW = 1\nX = 1\nY = 2.5\nZ = G\n";
         std::string unrolled = start;
         for (int pass = 1; pass <= kPasses; ++pass) {
             unrolled += "I = " + std::to_string(pass) + "\n" + body;
@@ -239,6 +239,9 @@ TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
     // first passes, so a pass that merely ran through its codes has not settled.
     expectAsWrittenOut("V = W * 1\nW = X * 1\nX = Y * 1\nY = Z * 1\nZ = C * 0.5\n");
     expectAsWrittenOut("V = W + 1\nW = X + 1\nX = Y + 1\nY = Z + 1\nZ = Z + 1\nZ = B\n");
+    // A timestamp handed down a chain of one type and one level: settled passes still copy it.
+    expectAsWrittenOut("V = W * 1\nW = X * 1\nX = Y * 1\nY = Z * 1\nZ = D * 1\n",
+                       "V = 1\nW = 1\nX = 1\nY = 1\nZ = 1\n");
     // One statement alone settles on a path of its own; a zero divisor comes at I = 4.
     expectAsWrittenOut("Y = Y + I * 0.5\n");
     expectAsWrittenOut("W = W + 12 / (I - 4)\n");
