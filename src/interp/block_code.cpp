@@ -8,7 +8,7 @@ struct BodyStep;
 using BodyStepFn = void (*)(const BodyStep&);
 using CodeStepFn = bool (*)(const BodyStep&);
 
-// What an assignment step did on the pass that settled its loop (see runSettlingPass).
+// What an assignment step did on the pass that settled its loop (see settlingPass).
 struct SettledStep {
     int16_t level;  // the level it gave its target
     bool counted;   // a counter that held an Int
