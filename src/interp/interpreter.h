@@ -27,6 +27,8 @@ struct NumericOperand {
     double value() const { return type == Integer ? integer : real; }
 };
 bool numericOperand(const SyntaxNode* node, NumericOperand& out);
+// The operand a numeric expression's other fields come from: down the left of its operators.
+const SyntaxNode* leftmostOperand(const SyntaxNode* node);
 // The number as the value's type and payload, with the level and the status of that level.
 void setNumber(CalcValue& result, const NumericOperand& number, int16_t level);
 // target = expression for a numeric operator expression whose leftmost operand is a

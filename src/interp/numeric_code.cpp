@@ -471,14 +471,6 @@ bool specialise(NumericCode& code) {
     return true;
 }
 
-const SyntaxNode* leftmostOperand(const SyntaxNode* node) {
-    while (node->kind == Plus || node->kind == Minus || node->kind == Multiply ||
-           node->kind == Divide || node->kind == Power || node->kind == Negate) {
-        node = node->left;
-    }
-    return node;
-}
-
 template <typename T>
 T* poolArray(size_t count, ScriptContext& context) {
     return static_cast<T*>(poolAlloc(static_cast<int32_t>(count * sizeof(T)), context));

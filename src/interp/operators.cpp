@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "binding/parameter_table.h"
-#include "interp/interpreter.h"
 #include "interp/branch_code.h"
 #include "interp/code_cache.h"
+#include "interp/interpreter.h"
 #include "interp/numeric_code.h"
 
 namespace {
@@ -289,14 +289,6 @@ bool numericTop(const SyntaxNode* node, Number& out, int16_t& level) {
     return numericTree(node, out, level, 0);
 }
 
-const SyntaxNode* leftmostOperand(const SyntaxNode* node) {
-    while (node->kind == Plus || node->kind == Minus || node->kind == Multiply ||
-           node->kind == Divide || node->kind == Power || node->kind == Negate) {
-        node = node->left;
-    }
-    return node;
-}
-
 bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
     Number number{};
     int16_t level = INT16_MIN;
@@ -307,6 +299,14 @@ bool evalNumericShortPath(const SyntaxNode* node, CalcValue& result) {
 }
 
 }  // namespace
+
+const SyntaxNode* leftmostOperand(const SyntaxNode* node) {
+    while (node->kind == Plus || node->kind == Minus || node->kind == Multiply ||
+           node->kind == Divide || node->kind == Power || node->kind == Negate) {
+        node = node->left;
+    }
+    return node;
+}
 
 void setNumber(CalcValue& result, const NumericOperand& number, int16_t level) {
     result.type = number.type;
