@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "interp/calc_value.h"
+#include "platform/win_types.h"
 
 struct ICalcParameter;
 struct ScriptContext;
@@ -30,7 +31,7 @@ struct ParameterEntry {
     int32_t written;           // set when the script assigns the entry
     double timeOffset;         // days, for time-shifted references
     int32_t position;          // of the node that made the entry: host refusals are reported there
-    char16_t* hostName;        // the name as the BSTR the host is asked with, made once; owned
+    BSTR hostName;             // the name as the host is asked for it, made once; owned
 };
 
 void releaseParameters(ParameterEntry* first);

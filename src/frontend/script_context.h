@@ -21,7 +21,7 @@ union TokenValue {
     int32_t integer;          // Int_Const
     const double* real;       // Real_Const: pool number
     const void* none;         // every other kind
-    void* compiled;           // operator nodes during a run: the interpreter's compiled form
+    void* compiled;           // operator, comparison and loop nodes: the interpreter's compiled form
 };
 
 struct ScriptContext {
