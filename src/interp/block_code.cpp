@@ -207,12 +207,14 @@ BodyStep compileStep(const SyntaxNode* node, ScriptContext& context) {
 // Larger bodies are not watched: comparing their parameters would cost what settling saves.
 constexpr int32_t kMostWatched = 64;
 
-void watch(const CalcValue* value, WatchedValue* watched, int32_t& count) {
+// False when the value is new and there is no room left for it.
+bool watch(const CalcValue* value, WatchedValue* watched, int32_t& count) {
     for (int32_t i = 0; i < count; ++i) {
-        if (watched[i].value == value) return;
+        if (watched[i].value == value) return true;
     }
-    if (count < kMostWatched) watched[count] = WatchedValue{value, NullValue, 0, 0};
-    ++count;
+    if (count == kMostWatched) return false;
+    watched[count++] = WatchedValue{value, NullValue, 0, 0};
+    return true;
 }
 
 void watchParameters(BlockCode& block, ScriptContext& context) {
@@ -222,14 +224,13 @@ void watchParameters(BlockCode& block, ScriptContext& context) {
     }
     WatchedValue watched[kMostWatched];
     int32_t count = 0;
-    for (int32_t i = 0; i < block.count && count <= kMostWatched; ++i) {
+    for (int32_t i = 0; i < block.count; ++i) {
         const BodyStep& step = block.steps[i];
-        watch(&step.target->value, watched, count);
+        if (!watch(&step.target->value, watched, count)) return;
         for (int32_t p = 0; p < codeParameterCount(*step.expression); ++p) {
-            watch(codeParameter(*step.expression, p), watched, count);
+            if (!watch(codeParameter(*step.expression, p), watched, count)) return;
         }
     }
-    if (count > kMostWatched) return;
     block.watched = poolArray<WatchedValue>(count, context);
     for (int32_t i = 0; i < count; ++i) block.watched[i] = watched[i];
     block.watchedCount = count;

@@ -256,6 +256,26 @@ TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
     }
 }
 
+// A body that touches more parameters than are watched runs unsettled, and still right.
+TEST(CompiledCode, WideLoopBodiesRunAsWrittenOut) {
+    std::string body;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        body += "P" + n + " = P" + n + " + Q" + n + " * R" + n + " + I\n";
+    }
+    std::string start;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        start += "P" + n + " = 0\nQ" + n + " = 1\nR" + n + " = 2\n";
+    }
+    std::string unrolled = start;
+    for (int pass = 1; pass <= 5; ++pass) unrolled += "I = " + std::to_string(pass) + "\n" + body;
+    ScriptRun written(unrolled, setInputs);
+    ScriptRun looped(start + "FOR I = 1 TO 5\n" + body + "NEXT\n", setInputs);
+    for (const char* name : {"P0", "P39"}) EXPECT_EQ(outcome(written, name), outcome(looped, name));
+    EXPECT_EQ(looped.stored("P39"), "I4:25");
+}
+
 // The code follows the parameters' types from one pass to the next.
 TEST(CompiledCode, FollowsTypeChanges) {
     ScriptRun run(
