@@ -3,6 +3,7 @@
 #ifndef FRONTEND_SCRIPT_CONTEXT_H
 #define FRONTEND_SCRIPT_CONTEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +79,13 @@ inline void* poolAlloc(int32_t size, ScriptContext& context) {
         }
     }
     return poolAllocBlock(size, context);
+}
+// Room for count records of T in the pool, uninitialised; raises MemoryFull past its bound.
+template <typename T>
+T* poolArray(size_t count, ScriptContext& context) {
+    const size_t bytes = count * sizeof(T);
+    const bool fits = count <= static_cast<size_t>(INT32_MAX) / sizeof(T);
+    return static_cast<T*>(poolAlloc(fits ? static_cast<int32_t>(bytes) : -1, context));
 }
 inline char* poolCopyText(const char* text, int32_t length, ScriptContext& context) {
     auto* copy = static_cast<char*>(poolAlloc(length + 1, context));

@@ -101,12 +101,6 @@ void selectStep(const BodyStep& step) {
     if (entry < entryCount(*step.select)) runBlock(*step.bodies[entry]);
 }
 
-template <typename T>
-T* poolArray(int32_t count, ScriptContext& context) {
-    return static_cast<T*>(
-        poolAlloc(static_cast<int32_t>(static_cast<size_t>(count) * sizeof(T)), context));
-}
-
 const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context);
 
 // X = X + k and X = X - k with an Int constant k: a counter. While X holds an Int this is
@@ -163,7 +157,7 @@ void compileSelectStep(const SyntaxNode* node, BodyStep& step, ScriptContext& co
     step.select = compileSelect(node);
     if (step.select == nullptr) return;
     const int32_t count = entryCount(*step.select);
-    step.bodies = poolArray<const BlockCode*>(count, context);
+    step.bodies = poolArray<const BlockCode*>(static_cast<size_t>(count), context);
     for (int32_t i = 0; i < count; ++i) {
         step.bodies[i] = compileBlock(entryBody(*step.select, i), context);
     }
@@ -178,7 +172,7 @@ void compileIf(const SyntaxNode* node, BodyStep& step, ScriptContext& context) {
         ++count;
         last = link;
     }
-    auto* branches = poolArray<IfBranch>(count, context);
+    auto* branches = poolArray<IfBranch>(static_cast<size_t>(count), context);
     const SyntaxNode* link = node;
     for (int32_t i = 0; i < count; ++i, link = link->third) {
         const SyntaxNode* condition = link->left;
@@ -231,7 +225,7 @@ void watchParameters(BlockCode& block, ScriptContext& context) {
             if (!watch(codeParameter(*step.expression, p), watched, count)) return;
         }
     }
-    block.watched = poolArray<WatchedValue>(count, context);
+    block.watched = poolArray<WatchedValue>(static_cast<size_t>(count), context);
     for (int32_t i = 0; i < count; ++i) block.watched[i] = watched[i];
     block.watchedCount = count;
     block.settles = true;
@@ -245,7 +239,7 @@ const BlockCode* compileBlock(const SyntaxNode* list, ScriptContext& context) {
     }
     auto* block = poolArray<BlockCode>(1, context);
     block->count = count;
-    block->steps = poolArray<BodyStep>(count, context);
+    block->steps = poolArray<BodyStep>(static_cast<size_t>(count), context);
     int32_t i = 0;
     for (const SyntaxNode* node = list; node != nullptr;
          node = node->kind == Comma ? node->right : nullptr) {

@@ -31,19 +31,6 @@ bool compareAnyNumbers(const ComparisonCode& code, Truth& truth) {
     return true;
 }
 
-// The Int of a constant or parameter operand, when it holds one.
-bool integerOf(const NumberSource& source, int32_t& out) {
-    switch (source.kind) {
-    case NumberSource::Kind::Constant:
-        out = source.constant.integer;
-        return source.constant.type == Integer;
-    case NumberSource::Kind::Parameter:
-        out = source.parameter->intValue;
-        return source.parameter->type == Integer;
-    default: return false;
-    }
-}
-
 using Kind = NumberSource::Kind;
 
 // The Int of a constant or parameter operand of a kind known in advance, when it holds one.
@@ -55,6 +42,15 @@ bool integerOf(const NumberSource& source, int32_t& out) {
     } else {
         out = source.parameter->intValue;
         return source.parameter->type == Integer;
+    }
+}
+
+// The same, of either kind.
+bool integerOf(const NumberSource& source, int32_t& out) {
+    switch (source.kind) {
+    case Kind::Constant: return integerOf<Kind::Constant>(source, out);
+    case Kind::Parameter: return integerOf<Kind::Parameter>(source, out);
+    default: return false;
     }
 }
 
@@ -115,7 +111,7 @@ ComparisonCode* compileComparison(const SyntaxNode* node) {
     if (!makeNumberSource(node->left, left) || !makeNumberSource(node->right, right)) {
         return nullptr;
     }
-    auto* code = static_cast<ComparisonCode*>(poolAlloc(sizeof(ComparisonCode), *node->context));
+    auto* code = poolArray<ComparisonCode>(1, *node->context);
     *code = ComparisonCode{left, right, node->kind, compareFor(node->kind, left, right)};
     return code;
 }
@@ -191,8 +187,7 @@ SelectCode* compileSelect(const SyntaxNode* node) {
     if (!makeNumberSource(node->left, selector)) return nullptr;
     ScriptContext& context = *node->context;
     const int32_t count = countEntries(node);
-    auto* entries = static_cast<CaseEntry*>(
-        poolAlloc(static_cast<int32_t>(static_cast<size_t>(count) * sizeof(CaseEntry)), context));
+    auto* entries = poolArray<CaseEntry>(static_cast<size_t>(count), context);
     CaseEntry* entry = entries;
     for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
         if (clause->kind == Else) {
@@ -209,7 +204,7 @@ SelectCode* compileSelect(const SyntaxNode* node) {
         if (e.test == Else) continue;
         integerCases = integerCases && isIntegerConstant(e.x) && (e.test != To || isIntegerConstant(e.y));
     }
-    auto* code = static_cast<SelectCode*>(poolAlloc(sizeof(SelectCode), context));
+    auto* code = poolArray<SelectCode>(1, context);
     *code = SelectCode{selector, count, entries, integerCases};
     return code;
 }

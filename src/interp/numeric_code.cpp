@@ -471,11 +471,6 @@ bool specialise(NumericCode& code) {
     return true;
 }
 
-template <typename T>
-T* poolArray(size_t count, ScriptContext& context) {
-    return static_cast<T*>(poolAlloc(static_cast<int32_t>(count * sizeof(T)), context));
-}
-
 NumericCode* compile(const SyntaxNode* node) {
     Shape shape;
     if (!measure(node, shape, 0)) return nullptr;
