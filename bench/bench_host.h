@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/bstr_text.h"
+#include "com/bstr_text.h"
 #include "hostkit/host_base.h"
 #include "platform/ole_auto.h"
 

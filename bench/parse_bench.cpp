@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/errors.h"
+#include "base/errors.h"
 #include "frontend/lexer.h"
+#include "binding/binder.h"
 #include "frontend/parser.h"
 #include "frontend/script_context.h"
 #include "lua_compile.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "binding/usage.h"
-#include "host/bstr_text.h"
-#include "host/calc_interfaces.h"
-#include "host/formula_calls.h"
+#include "com/bstr_text.h"
+#include "com/calc_interfaces.h"
+#include "binding/formula_binding.h"
 
 namespace {
 

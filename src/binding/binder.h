@@ -9,6 +9,10 @@
 
 struct ICalculation;
 
+// Scans, parses and binds the whole script: Success (45) or the code that stopped it. On
+// success root holds the statement list; parameterCursor is reset in every case.
+Errors parseScript(ScriptContext& context);
+
 // Binds a whole statement list; raises on the first error.
 void bindTree(ScriptContext& context, SyntaxNode* list);
 

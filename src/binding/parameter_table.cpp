@@ -2,7 +2,8 @@
 
 #include <new>
 
-#include "host/calc_interfaces.h"
+#include "com/calc_interfaces.h"
+#include "frontend/script_context.h"
 #include "platform/ole_auto.h"
 
 void releaseParameters(ParameterEntry* first) {
@@ -29,4 +30,15 @@ void resetParameters(ParameterEntry* first) {
         new (&entry->value) CalcValue();
         entry->written = 0;
     }
+}
+
+void releaseContext(ScriptContext& context) {
+    releaseParameters(context.parameters);
+    context.parameters = nullptr;
+    context.parameterCursor = nullptr;
+    context.lastParameter = nullptr;
+    releaseParameterIndex(context.index);
+    context.index = nullptr;
+    poolRelease(context);
+    context.root = nullptr;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "interp/calc_value.h"
+#include "value/calc_value.h"
 #include "platform/win_types.h"
 
 struct ICalcParameter;
@@ -34,6 +34,8 @@ struct ParameterEntry {
     BSTR hostName;             // the name as the host is asked for it, made once; owned
 };
 
+// Releases the context's parameter table, then its pool.
+void releaseContext(ScriptContext& context);
 void releaseParameters(ParameterEntry* first);
 // Drops every entry's host parameter and value, as before its first run, keeping the table.
 void resetParameters(ParameterEntry* first);

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "host/export_guard.h"
+#include "com/export_guard.h"
 #include "tessora_api.h"
 
 namespace {

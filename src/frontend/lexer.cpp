@@ -2,10 +2,10 @@
 #include "frontend/lexer.h"
 
 #include <array>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
+
+#include "base/c_numbers.h"
 
 namespace {
 
@@ -292,11 +292,6 @@ bool scanSimpleToken(ScriptContext& context) {
 }
 
 }  // namespace
-
-double strtodC(const char* text, char** end) {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return strtod_l(text, end, c);
-}
 
 void scanToken(ScriptContext& context) {
     if (scanSimpleToken(context)) return;

@@ -30,9 +30,6 @@ void markFrontEndInitPending();
 void ensureFrontEndInitialised();
 bool frontEndInitPending();
 
-// strtod as the C locale reads numbers, whatever locale the host has set.
-double strtodC(const char* text, char** end);
-
 // The reserved word's kind, or Name; for tests and the scanner.
 TokenKind lookupReservedWord(const char* name, int32_t length);
 

@@ -14,8 +14,7 @@ void expectToken(ScriptContext& context, TokenKind kind);
 // Raises "Expecting <expected>, found <current token>".
 [[noreturn]] void syntaxError(ScriptContext& context, const char* expected);
 
-// Scans, parses and binds the whole script: Success (45) or the code that stopped it. On
-// success root holds the statement list; parameterCursor is reset in every case.
-Errors parseScript(ScriptContext& context);
+// Scans and parses the whole script into its statement list; raises on the first error.
+SyntaxNode* parseStatements(ScriptContext& context);
 
 #endif

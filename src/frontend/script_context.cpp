@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "binding/parameter_table.h"
-
 namespace {
 // Written by SetModeKeltrax, read when contexts are made, possibly on other threads.
 alignas(64) std::atomic<int32_t> processKeltraxMode{0};
@@ -20,17 +18,6 @@ void initContext(ScriptContext& context) {
     context.tokenKind = No_Token;
     context.tokenValue.none = nullptr;
     context.keltraxMode = defaultKeltraxMode();
-}
-
-void releaseContext(ScriptContext& context) {
-    releaseParameters(context.parameters);
-    context.parameters = nullptr;
-    context.parameterCursor = nullptr;
-    context.lastParameter = nullptr;
-    releaseParameterIndex(context.index);
-    context.index = nullptr;
-    poolRelease(context);
-    context.root = nullptr;
 }
 
 void raiseNestingTooDeep(ScriptContext& context, int32_t position) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/errors.h"
+#include "base/errors.h"
 #include "frontend/tokens.h"
 
 struct ICalculation;
@@ -62,8 +62,6 @@ void setDefaultKeltraxMode();
 int32_t defaultKeltraxMode();
 
 void initContext(ScriptContext& context);
-// Releases the parameter table, then the pool.
-void releaseContext(ScriptContext& context);
 
 // 8-byte aligned pool memory, valid until poolRelease; raises MemoryFull when exhausted.
 void* poolAllocBlock(int32_t size, ScriptContext& context);

@@ -5,8 +5,8 @@
 
 #include "frontend/script_context.h"
 #include "frontend/syntax_node.h"
-#include "host/bstr_text.h"
-#include "host/calc_interfaces.h"
+#include "com/bstr_text.h"
+#include "com/calc_interfaces.h"
 #include "platform/ole_auto.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // length binds and parses in constant stack; only nesting recurses, and it is bounded.
 #include <new>
 
-#include "binding/binder.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
 
@@ -226,19 +225,7 @@ SyntaxNode* parseStatementList(ScriptContext& context) {
 
 }  // namespace
 
-Errors parseScript(ScriptContext& context) {
-    Errors result = Success;
-    try {
-        scanToken(context);
-        SyntaxNode* list = parseStatementList(context);
-        bindTree(context, list);
-        context.root = list;
-    } catch (const ScriptError& error) {
-        result = error.code;
-    } catch (const std::bad_alloc&) {
-        result = reportMemoryFull(context);
-    }
-    context.nestingDepth = 0;
-    context.parameterCursor = context.parameters;
-    return result;
+SyntaxNode* parseStatements(ScriptContext& context) {
+    scanToken(context);
+    return parseStatementList(context);
 }

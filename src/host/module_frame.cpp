@@ -3,7 +3,7 @@
 #include "catalogue/connections.h"
 #include "frontend/lexer.h"
 #include "frontend/script_context.h"
-#include "host/export_guard.h"
+#include "com/export_guard.h"
 #include "host/handle_map.h"
 #include "platform/afx_module.h"
 #include "zentrel/zentrel.h"

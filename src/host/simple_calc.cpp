@@ -5,12 +5,13 @@
 
 #include "binding/parameter_table.h"
 #include "frontend/lexer.h"
+#include "binding/binder.h"
 #include "frontend/parser.h"
-#include "host/bstr_text.h"
-#include "host/calc_interfaces.h"
-#include "host/export_guard.h"
+#include "com/bstr_text.h"
+#include "com/calc_interfaces.h"
+#include "com/export_guard.h"
 #include "host/handle_map.h"
-#include "host/variant_conversion.h"
+#include "value/variant_conversion.h"
 #include "platform/afx_module.h"
 #include "zentrel/zentrel.h"
 

@@ -1,7 +1,7 @@
 // The evaluator: one recursive operation over expression nodes.
 #include "binding/parameter_table.h"
-#include "host/automation.h"
-#include "host/formula_calls.h"
+#include "interp/automation.h"
+#include "interp/formula_calls.h"
 #include "interp/interpreter.h"
 
 namespace {

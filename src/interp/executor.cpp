@@ -1,7 +1,7 @@
 // The statement executor, and executeScript, the interpreter's one catcher of script errors.
 #include "binding/parameter_table.h"
-#include "host/automation.h"
-#include "host/formula_calls.h"
+#include "interp/automation.h"
+#include "interp/formula_calls.h"
 #include "interp/block_code.h"
 #include "interp/branch_code.h"
 #include "interp/interpreter.h"

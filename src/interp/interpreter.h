@@ -3,7 +3,15 @@
 #define INTERP_INTERPRETER_H
 
 #include "frontend/syntax_node.h"
-#include "interp/calc_value.h"
+#include "value/calc_value.h"
+
+// The value conversions that can fail, raising at the node to blame.
+void textToReal(CalcValue& value, const SyntaxNode* node);
+void textToTimestamp(CalcValue& value, const SyntaxNode* node);
+void textToInteger(CalcValue& value, const CalcValue& other, const SyntaxNode* node);
+void toInteger(CalcValue& value, const SyntaxNode* node);
+[[noreturn]] void raiseTypeMismatch(const char* expected, const CalcValue& value,
+                                    const SyntaxNode* node);
 
 // Fills result, which the caller supplies new; raises at the node on any failure.
 void evaluate(const SyntaxNode* node, CalcValue& result);

@@ -10,7 +10,7 @@
 
 #include "diagnostic.h"
 #include "error_codes.h"
-#include "frontend/errors.h"
+#include "base/errors.h"
 #include "json_writer.h"
 
 namespace {

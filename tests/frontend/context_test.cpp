@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "binding/parameter_table.h"
 #include "frontend/script_context.h"
 #include "support/recording_host.h"
 

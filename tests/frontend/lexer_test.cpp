@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "binding/parameter_table.h"
 #include "frontend/lexer.h"
 #include "support/recording_host.h"
 

@@ -2,9 +2,9 @@
 // VARIANT conversions through which values cross to and from the host.
 #include <gtest/gtest.h>
 
-#include "host/variant_conversion.h"
+#include "value/variant_conversion.h"
 #include "hostkit/host_base.h"
-#include "interp/calc_value.h"
+#include "value/calc_value.h"
 #include "platform/ole_auto.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "interp/calc_value.h"
+#include "interp/interpreter.h"
+#include "value/calc_value.h"
 #include "support/parse_helpers.h"
 
 namespace {

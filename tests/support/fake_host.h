@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/bstr_text.h"
+#include "com/bstr_text.h"
 #include "hostkit/host_base.h"
 #include "platform/ole_auto.h"
 

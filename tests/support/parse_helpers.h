@@ -6,6 +6,7 @@
 
 #include "binding/parameter_table.h"
 #include "frontend/lexer.h"
+#include "binding/binder.h"
 #include "frontend/parser.h"
 #include "support/recording_host.h"
 

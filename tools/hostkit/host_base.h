@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "host/calc_interfaces.h"
+#include "com/calc_interfaces.h"
 
 namespace hostkit {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frontend/errors.h"
+#include "base/errors.h"
 
 namespace zentrel_tool {
 namespace {

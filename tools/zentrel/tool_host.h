@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/bstr_text.h"
+#include "com/bstr_text.h"
 #include "hostkit/host_base.h"
 
 namespace zentrel_tool {

@@ -1,7 +1,7 @@
 // Exported functions let no C++ exception escape: the body runs under a catch-all, and a
 // failure leaves the results the caller has already been given.
-#ifndef HOST_EXPORT_GUARD_H
-#define HOST_EXPORT_GUARD_H
+#ifndef COM_EXPORT_GUARD_H
+#define COM_EXPORT_GUARD_H
 
 #define ZENTREL_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "frontend/lexer.h"
-#include "frontend/syntax_node.h"
-#include "host/bstr_text.h"
-#include "interp/calc_value.h"
+#include "base/c_numbers.h"
+#include "com/bstr_text.h"
+#include "value/calc_value.h"
 #include "platform/ole_auto.h"
 #include "tessora_api.h"
 
@@ -72,10 +71,6 @@ bool isBlank(const std::string& text) {
     return true;
 }
 
-void raiseTypeMismatch(const char* expected, const CalcValue& value, const SyntaxNode* node) {
-    raiseNodeError(ExpectingTypeExpression, node, expected, typeName(value.type));
-}
-
 void toText(CalcValue& value) {
     switch (value.type) {
     case Integer: value.textValue = integerText(value); break;
@@ -88,35 +83,35 @@ void toText(CalcValue& value) {
     value.type = Character;
 }
 
-void textToReal(CalcValue& value, const SyntaxNode* node) {
+Errors textToReal(CalcValue& value) {
     if (isBlank(value.textValue)) {
         makeNull(value);
-        return;
+        return Success;
     }
     double number = 0;
-    if (!scanReal(value.textValue, number)) {
-        raiseNodeError(InvalidRealValue, node, value.textValue.c_str(), "");
-    }
+    if (!scanReal(value.textValue, number)) return InvalidRealValue;
     value.type = Real;
     value.realValue = number;
+    return Success;
 }
 
-void textToTimestamp(CalcValue& value, const SyntaxNode* node) {
+Errors textToTimestamp(CalcValue& value) {
     if (isBlank(value.textValue)) {
         makeNull(value);
-        return;
+        return Success;
     }
     BstrHolder wide(bstrFromAnsi(value.textValue.data(), value.textValue.size()));
     DATE date = 0;
     if (wide.get() == nullptr ||
         VarDateFromStr(wide.get(), LOCALE_USER_DEFAULT, 0, &date) != S_OK) {
-        raiseNodeError(InvalidTimestampValue, node, value.textValue.c_str(), "");
+        return InvalidTimestampValue;
     }
     value.type = TimestampValue;
     value.realValue = date;
+    return Success;
 }
 
-void textToInteger(CalcValue& value, const CalcValue& other, const SyntaxNode* node) {
+Errors textToInteger(CalcValue& value, const CalcValue& other) {
     int32_t number = 0;
     bool read = false;
     if (value.recordId != 0) {
@@ -129,33 +124,32 @@ void textToInteger(CalcValue& value, const CalcValue& other, const SyntaxNode* n
     } else {
         read = scanInteger(value.textValue, number);
     }
-    if (!read || number == INT32_MIN) {
-        raiseNodeError(InvalidIntegerValue, node, value.textValue.c_str(), "");
-    }
+    if (!read || number == INT32_MIN) return InvalidIntegerValue;
     value.type = Integer;
     value.intValue = number;
+    return Success;
 }
 
-void toInteger(CalcValue& value, const SyntaxNode* node) {
+Errors toInteger(CalcValue& value) {
     switch (value.type) {
-    case Integer: case NullValue: return;
+    case Integer: case NullValue: return Success;
     case Real: case Real4: {
         const double truncated = std::trunc(value.realValue);
         const bool fits = truncated >= -2147483648.0 && truncated <= 2147483647.0;
         value.intValue = fits ? static_cast<int32_t>(truncated) : INT32_MIN;
         value.recordId = 0;
         value.type = Integer;
-        return;
+        return Success;
     }
     case Character: {
         int32_t number = 0;
         if (!scanInteger(value.textValue, number) || number == INT32_MIN) {
-            raiseNodeError(InvalidIntegerValue, node, value.textValue.c_str(), "");
+            return InvalidIntegerValue;
         }
         value.type = Integer;
         value.intValue = number;
-        return;
+        return Success;
     }
-    default: raiseTypeMismatch("INT", value, node);
+    default: return ExpectingTypeExpression;
     }
 }

@@ -1,5 +1,5 @@
 // The quality maps between status and level, and the merge of two operands' quality.
-#include "interp/calc_value.h"
+#include "value/calc_value.h"
 
 int16_t levelFromStatus(int16_t status) {
     switch (status) {

@@ -1,13 +1,14 @@
 // The interpreter's one value type: a typed payload with its quality status, quality level,
 // timestamp and the attributes of the host parameter it came from.
-#ifndef INTERP_CALC_VALUE_H
-#define INTERP_CALC_VALUE_H
+#ifndef VALUE_CALC_VALUE_H
+#define VALUE_CALC_VALUE_H
 
 #include <cstdint>
 #include <string>
 
+#include "base/errors.h"
+
 struct IDispatch;
-struct SyntaxNode;
 
 enum ValueType : int32_t {
     Integer = 0,
@@ -110,13 +111,15 @@ void combineQuality(CalcValue& target, const CalcValue& other);
 // True when every character is the blank (32); the empty text is blank.
 bool isBlank(const std::string& text);
 
-// Conversions in place. Those that can fail raise at the node; none of them returns on error.
+// Conversions in place. Those that can fail answer the code of the error (Success when done)
+// and leave the value as it was, so that the caller can name its text or type in the message.
 void toText(CalcValue& value);
-void textToReal(CalcValue& value, const SyntaxNode* node);
-void textToTimestamp(CalcValue& value, const SyntaxNode* node);
-void textToInteger(CalcValue& value, const CalcValue& other, const SyntaxNode* node);
-void toInteger(CalcValue& value, const SyntaxNode* node);
-[[noreturn]] void raiseTypeMismatch(const char* expected, const CalcValue& value,
-                                    const SyntaxNode* node);
+// A blank text gives Null; InvalidRealValue otherwise when the text is no number.
+Errors textToReal(CalcValue& value);
+Errors textToTimestamp(CalcValue& value);
+// For comparisons: a text from a field is read with the format of other's field.
+Errors textToInteger(CalcValue& value, const CalcValue& other);
+// ExpectingTypeExpression (expected "INT") for a date or an object.
+Errors toInteger(CalcValue& value);
 
 #endif

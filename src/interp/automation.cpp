@@ -1,4 +1,4 @@
-#include "host/automation.h"
+#include "interp/automation.h"
 
 void readElement(const SyntaxNode* /*index*/, CalcValue& /*result*/) {}
 void writeElement(const SyntaxNode* /*index*/, const SyntaxNode* /*value*/) {}

@@ -2,11 +2,11 @@
 // member, property reads and writes, and method calls. The interpreter hands these node kinds
 // here; until objects are supported they leave the result as it was given (a new value: Null)
 // and change nothing.
-#ifndef HOST_AUTOMATION_H
-#define HOST_AUTOMATION_H
+#ifndef INTERP_AUTOMATION_H
+#define INTERP_AUTOMATION_H
 
 #include "frontend/syntax_node.h"
-#include "interp/calc_value.h"
+#include "value/calc_value.h"
 
 void readElement(const SyntaxNode* index, CalcValue& result);
 void writeElement(const SyntaxNode* index, const SyntaxNode* value);

@@ -1,4 +1,4 @@
-#include "host/bstr_text.h"
+#include "com/bstr_text.h"
 
 #include <climits>
 #include <cstring>

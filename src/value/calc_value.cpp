@@ -1,4 +1,4 @@
-#include "interp/calc_value.h"
+#include "value/calc_value.h"
 
 #include "platform/com_base.h"
 

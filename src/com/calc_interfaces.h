@@ -3,8 +3,8 @@
 // entries are slots 0 to 6); the slots the library never calls are reserved placeholders, so a
 // host written in C as a table of function pointers indexed by slot works unchanged. No
 // virtual destructor: it would add slots.
-#ifndef HOST_CALC_INTERFACES_H
-#define HOST_CALC_INTERFACES_H
+#ifndef COM_CALC_INTERFACES_H
+#define COM_CALC_INTERFACES_H
 
 #include "platform/com_base.h"
 

@@ -1,10 +1,10 @@
 // The one pair of conversions through which values cross to and from the host.
-#ifndef HOST_VARIANT_CONVERSION_H
-#define HOST_VARIANT_CONVERSION_H
+#ifndef VALUE_VARIANT_CONVERSION_H
+#define VALUE_VARIANT_CONVERSION_H
 
 #include <cstdint>
 
-#include "interp/calc_value.h"
+#include "value/calc_value.h"
 #include "platform/win_types.h"
 
 inline constexpr int32_t kConversionDone = 0;

@@ -1,6 +1,6 @@
 // Texts crossing COM interfaces: BSTRs converted with the thread's ANSI code page.
-#ifndef HOST_BSTR_TEXT_H
-#define HOST_BSTR_TEXT_H
+#ifndef COM_BSTR_TEXT_H
+#define COM_BSTR_TEXT_H
 
 #include <string>
 

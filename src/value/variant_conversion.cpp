@@ -1,6 +1,6 @@
-#include "host/variant_conversion.h"
+#include "value/variant_conversion.h"
 
-#include "host/bstr_text.h"
+#include "com/bstr_text.h"
 #include "platform/com_base.h"
 
 namespace {

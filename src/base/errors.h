@@ -1,8 +1,8 @@
 // Script error codes, their message formats, and the exception that carries a code from the
 // point of error to one of the three catchers (the parse entry, statement execution and the
 // run entry).
-#ifndef FRONTEND_ERRORS_H
-#define FRONTEND_ERRORS_H
+#ifndef BASE_ERRORS_H
+#define BASE_ERRORS_H
 
 #include <cstdint>
 
