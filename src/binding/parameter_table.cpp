@@ -33,6 +33,9 @@ void resetParameters(ParameterEntry* first) {
 }
 
 void releaseContext(ScriptContext& context) {
+    // The code points into the table: it goes first.
+    if (context.compiled != nullptr) context.releaseCompiled(context.compiled);
+    context.compiled = nullptr;
     releaseParameters(context.parameters);
     context.parameters = nullptr;
     context.parameterCursor = nullptr;

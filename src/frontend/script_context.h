@@ -15,6 +15,7 @@ struct SyntaxNode;
 struct ParameterEntry;
 struct ParameterIndex;
 struct BinderState;
+struct CompiledScript;
 
 // The value of a token or leaf: which member holds it follows from the kind.
 union TokenValue {
@@ -22,7 +23,6 @@ union TokenValue {
     int32_t integer;          // Int_Const
     const double* real;       // Real_Const: pool number
     const void* none;         // every other kind
-    void* compiled;           // operator, comparison and loop nodes: the interpreter's compiled form
 };
 
 struct ScriptContext {
@@ -51,6 +51,8 @@ struct ScriptContext {
     ParameterIndex* index;       // name index of the parameter table, owned
     BinderState* binder;         // the binding pass's working state while bindTree runs
     uint8_t callsFormulas;       // binding met a formula call, which consults the host
+    CompiledScript* compiled;    // the interpreter's code, made at the first run; owned
+    void (*releaseCompiled)(CompiledScript*);  // frees it; set with it
 };
 
 // Deepest nesting of brackets, operators and blocks the parser and binder accept; deeper

@@ -13,8 +13,6 @@ struct SyntaxNode {
     SyntaxNode* right;           // second child; in lists, the next link
     SyntaxNode* third;           // third child; in CASE clauses and case values, the next one
     TokenValue value;            // leaves: the token's value; null for nodes made from parts
-                                 // (operators, comparisons and loops: the interpreter's
-                                 // compiled forms, see interp/code_cache.h)
     int32_t length;              // text length of Name and Char_Const leaves
     ParameterEntry* parameter;   // entry a Name, Colon or TimeShift stands for, once bound
     ScriptContext* context;      // the context whose pool holds the node

@@ -1,0 +1,108 @@
+// The compiled form of a bound script: one array of instructions, run by one loop (vm.cpp).
+//
+// Operands are slots, each a CalcValue: a parameter entry's value, a constant of the code or a
+// temporary of the code. An instruction names its slots by address, so reading an operand is
+// one load. Temporaries belong to the code, which belongs to one context, which one thread
+// runs at a time.
+//
+// Arithmetic, comparison and case instructions start generic and watch the kinds of value they
+// meet: the first time both operands are integers (or numbers) the instruction rewrites itself
+// into the form for that kind, whose guard sends any other kind back to the generic form, which
+// may rewrite it again. The generic forms call the one set of type rules (operators.cpp).
+//
+// Conditions compile to jumps. A comparison has three outcomes (True, False, Unknown); it jumps
+// when its outcome is in the instruction's mask and leaves the outcome for a JumpTruth that
+// sends another outcome elsewhere.
+#ifndef INTERP_CODE_H
+#define INTERP_CODE_H
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "binding/parameter_table.h"
+#include "frontend/syntax_node.h"
+
+// ORDER OP: the handlers in vm.cpp follow.
+enum class Op : uint8_t {
+    Move,         // a := b, every field (copyValue)
+    Store,        // entry's value := b, every field; entry written
+    Fresh,        // a := a new value (Null, quality 0, no attributes)
+    Raise,        // raise error sub (as Errors) at blame.first, with its token described
+    Add, Sub, Mul, Div,          // a := b op c, watching the kinds (sub: the operator's TokenKind)
+    AddInt, SubInt, MulInt, DivInt,  // both Integer (DivInt: divisor not 0), else generic
+    AddNum, SubNum, MulNum, DivNum,  // both Integer, Real or Real4 (Div: divisor not 0)
+    Pow,          // a := b ^ c
+    Concat,       // a := text of b followed by text of c
+    Negate,       // a := -b
+    QualityRead,  // a := b.STATUS, b.LEVEL or b.TIMESTAMP (sub: the node kind)
+    ToInteger,    // a := b converted to Integer for a FOR bound
+    SetQuality,   // entry's status or level := b (sub: Qstatus or Qlevel); entry written
+    SetTime,      // entry's timestamp := b read as a date; entry written
+    Jump,         // to target
+    Compare,      // outcome of b against c (sub: CompareTest); jump to target if in mask
+    CompareInt,   // Compare of two Integers, else generic
+    CompareNum,   // Compare of two numbers, else generic
+    IsNull,       // outcome of b IS NULL; jump to target if in mask
+    JumpTruth,    // jump to target if the last outcome is in mask
+    TruthSet,     // a's intValue := outcome sub (the running truth of an AND or OR chain)
+    TruthJump,    // jump to target if a's intValue is in mask
+    Case,         // jump to target when case value b (and c for TO) matches selector a
+    CaseInt,      // Case with Integer selector and values, else generic
+    ForPrep,      // start FOR over entry from bounds b, b+1, b+2; jump to target if no pass
+    ForLoop,      // step FOR of entry by b+2 up to b+1; jump to target while passes remain
+    Hook,         // a statement or value handed to objects or formulas (sub: node kind)
+};
+
+// How a Compare tests: the primitive, whether its result is negated, in one byte.
+enum CompareTest : uint8_t {
+    TestEqual = 0,      // compareEqual(b, c)
+    TestLessEqual = 1,  // compareLessEqual(b, c)
+    TestNegated = 2,    // NOT of the primitive
+};
+
+// Outcome masks of jumps.
+inline constexpr uint8_t kOnTrue = 1u << True;
+inline constexpr uint8_t kOnFalse = 1u << False;
+inline constexpr uint8_t kOnUnknown = 1u << Unknown;
+
+struct Instr {
+    Op op;
+    uint8_t sub;       // operator, test, case kind or quality kind
+    uint8_t mask;      // outcomes that jump; for arithmetic: kLite
+    uint8_t spare;
+    int32_t target;    // instruction index of a jump
+    CalcValue* a;      // the result
+    CalcValue* b;      // the first operand
+    CalcValue* c;      // the second operand
+    ParameterEntry* entry;  // the entry an instruction writes (its written flag), or null
+};
+
+// The arithmetic result is only a right operand of another operator: it needs its kind,
+// payload, quality and record reference, not the left operand's other attributes.
+inline constexpr uint8_t kLite = 1;
+
+// The nodes an instruction's errors are raised at: the operator node (its operands' nodes are
+// its links), or a comparison's two operand nodes, or a SELECT's selector and case value.
+struct Blame {
+    const SyntaxNode* first;
+    const SyntaxNode* second;
+};
+
+struct CompiledScript {
+    std::vector<Instr> code;
+    std::vector<Blame> blame;     // one per instruction
+    std::deque<CalcValue> constants;
+    std::deque<CalcValue> temps;
+};
+
+// Compiles the context's bound statement list; the code keeps pointers into the parameter
+// table, which must outlive it.
+CompiledScript* compileScript(ScriptContext& context);
+void releaseCompiledScript(CompiledScript* script);
+// Runs the code once; raises on the first error.
+void runCompiledScript(CompiledScript& script);
+// Drops the object references temporaries hold, after a run.
+void clearTemporaries(CompiledScript& script);
+
+#endif

@@ -1,0 +1,598 @@
+// The compiler: one pass over the bound tree, emitting the code of code.h. Statement lists and
+// the left spines of operator chains (a + b + c, a AND b AND c, ELSEIF chains) are walked in
+// loops; only nesting recurses, and the parser bounds nesting.
+#include <new>
+
+#include "interp/code.h"
+#include "interp/interpreter.h"
+
+namespace {
+
+// Where a condition goes for each outcome; fall is the label placed right after its code, to
+// which no jump is needed.
+struct Exits {
+    int32_t onTrue;
+    int32_t onFalse;
+    int32_t onUnknown;
+    int32_t fall;
+
+    int32_t of(Truth outcome) const {
+        return outcome == True ? onTrue : (outcome == False ? onFalse : onUnknown);
+    }
+};
+
+struct State {
+    ScriptContext& context;
+    CompiledScript& script;
+    std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
+    size_t tempTop = 0;           // temporaries in use, a stack
+    CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
+};
+
+// ---- emitting ----
+
+int32_t emit(State& s, Op op, CalcValue* a, CalcValue* b, CalcValue* c,
+             const SyntaxNode* first, const SyntaxNode* second = nullptr) {
+    s.script.code.push_back(Instr{op, 0, 0, 0, -1, a, b, c, nullptr});
+    s.script.blame.push_back(Blame{first, second});
+    return static_cast<int32_t>(s.script.code.size() - 1);
+}
+
+Instr& at(State& s, int32_t index) { return s.script.code[static_cast<size_t>(index)]; }
+
+int32_t newLabel(State& s) {
+    s.labels.push_back(-1);
+    return static_cast<int32_t>(s.labels.size() - 1);
+}
+
+void place(State& s, int32_t label) {
+    s.labels[static_cast<size_t>(label)] = static_cast<int32_t>(s.script.code.size());
+}
+
+void emitJump(State& s, int32_t label) {
+    const int32_t jump = emit(s, Op::Jump, nullptr, nullptr, nullptr, nullptr);
+    at(s, jump).target = label;
+}
+
+CalcValue* newTemp(State& s) {
+    if (s.tempTop == s.script.temps.size()) s.script.temps.emplace_back();
+    return &s.script.temps[s.tempTop++];
+}
+
+CalcValue* newConstant(State& s) { return &s.script.constants.emplace_back(); }
+
+CalcValue* integerConstant(State& s, int32_t number) {
+    CalcValue* value = newConstant(s);
+    value->type = Integer;
+    value->intValue = number;
+    markConstant(*value);
+    return value;
+}
+
+void emitRaise(State& s, Errors code, uint8_t texts, const SyntaxNode* node) {
+    const int32_t raise = emit(s, Op::Raise, nullptr, nullptr, nullptr, node);
+    at(s, raise).sub = static_cast<uint8_t>(code);
+    at(s, raise).mask = texts;
+}
+
+// ---- expressions ----
+
+bool isSpineOperator(TokenKind kind) {
+    switch (kind) {
+    case Plus: case Minus: case Multiply: case Divide: case Power: case Concatenate: return true;
+    default: return false;
+    }
+}
+
+bool isReference(const SyntaxNode* node) {
+    return node->kind == Name || node->kind == Colon || node->kind == TimeShift;
+}
+
+bool qualityKeyword(TokenKind kind, int32_t& code) {
+    switch (kind) {
+    case Qstatus_Iinitial: code = kStatusInitial; return true;
+    case Qstatus_Good: code = kStatusGood; return true;
+    case Qstatus_No_Status: code = kStatusNoStatus; return true;
+    case Qstatus_Suspect: code = kStatusSuspect; return true;
+    case Qstatus_Clamped_Hi: code = kStatusClampedHi; return true;
+    case Qstatus_Clamped_Lo: code = kStatusClampedLo; return true;
+    case Qstatus_Bad: code = kStatusBad; return true;
+    case Qstatus_No_Field: code = kStatusNoField; return true;
+    case Qlevel_Good: code = kLevelGood; return true;
+    case Qlevel_No_Level: code = kLevelNoLevel; return true;
+    case Qlevel_Suspect: code = kLevelSuspect; return true;
+    case Qlevel_Bad: code = kLevelBad; return true;
+    default: return false;
+    }
+}
+
+// The slot of a leaf's value, or null when the node is not a leaf.
+CalcValue* leafSlot(State& s, const SyntaxNode* node) {
+    int32_t code = 0;
+    switch (node->kind) {
+    case Int_Const: return integerConstant(s, node->value.integer);
+    case Real_Const: {
+        CalcValue* value = newConstant(s);
+        value->type = Real;
+        value->realValue = *node->value.real;
+        markConstant(*value);
+        return value;
+    }
+    case Char_Const: {
+        CalcValue* value = newConstant(s);
+        value->type = Character;
+        value->textValue.assign(node->value.text, static_cast<size_t>(node->length));
+        markConstant(*value);
+        return value;
+    }
+    case Null: return newConstant(s);  // a new value is Null already
+    case Name: case Colon: case TimeShift:
+        if (node->parameter == nullptr) return newConstant(s);
+        return &node->parameter->value;
+    default:
+        if (qualityKeyword(node->kind, code)) return integerConstant(s, code);
+        return nullptr;
+    }
+}
+
+// True when the subtree names the entry anywhere, calls included: an operand computed after
+// the entry has been written in place must not read it.
+bool mentionsEntry(const SyntaxNode* root, const ParameterEntry* entry) {
+    std::vector<const SyntaxNode*> pending{root};
+    while (!pending.empty()) {
+        const SyntaxNode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr) continue;
+        if (isReference(node) && node->parameter == entry) return true;
+        pending.push_back(node->left);
+        pending.push_back(node->right);
+        pending.push_back(node->third);
+    }
+    return false;
+}
+
+CalcValue* produce(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry,
+                   bool lite);
+void valueInto(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry);
+void condition(State& s, const SyntaxNode* node, const Exits& exits);
+
+// The slot holding the node's value: a leaf's own slot, or a new temporary.
+CalcValue* operand(State& s, const SyntaxNode* node, bool lite) {
+    return produce(s, node, nullptr, nullptr, lite);
+}
+
+Op arithmeticOp(TokenKind kind) {
+    switch (kind) {
+    case Plus: return Op::Add;
+    case Minus: return Op::Sub;
+    case Multiply: return Op::Mul;
+    case Divide: return Op::Div;
+    case Power: return Op::Pow;
+    default: return Op::Concat;
+    }
+}
+
+// A left-deep chain of two-operand operators, taken bottom up: the bottom operand, then for
+// each operator its right operand and the operation. The result lands in into, or in a new
+// temporary. Partial results go into into as well, except where into is an entry's value that
+// a right operand reads: they then go into a temporary, and the last operation writes the
+// entry, or, when its right operand is the entry itself, a store does.
+CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntry* entry,
+                 bool lite) {
+    std::vector<const SyntaxNode*> spine;
+    const SyntaxNode* bottom = top;
+    for (; isSpineOperator(bottom->kind); bottom = bottom->left) spine.push_back(bottom);
+    if (into == nullptr) into = newTemp(s);
+    bool inPlace = true;
+    if (entry != nullptr) {
+        for (const SyntaxNode* node : spine) {
+            if (mentionsEntry(node->right, entry)) inPlace = false;
+        }
+    }
+    CalcValue* work = inPlace ? into : newTemp(s);
+    const size_t mark = s.tempTop;
+    CalcValue* accumulated = operand(s, bottom, lite);
+    for (size_t i = spine.size(); i-- > 0;) {
+        const SyntaxNode* node = spine[i];
+        CalcValue* right = operand(s, node->right, true);
+        CalcValue* result = i == 0 && right != into ? into : work;
+        const int32_t index = emit(s, arithmeticOp(node->kind), result, accumulated, right, node);
+        at(s, index).sub = static_cast<uint8_t>(node->kind);
+        at(s, index).mask = lite ? kLite : 0;
+        if (result == into) at(s, index).entry = entry;
+        accumulated = result;
+        s.tempTop = mark;
+    }
+    if (accumulated != into) {
+        const int32_t store = emit(s, entry != nullptr ? Op::Store : Op::Move, into, accumulated,
+                                   nullptr, top);
+        at(s, store).entry = entry;
+    }
+    return into;
+}
+
+// The node's value into the slot: moved there when it stands elsewhere, and stored when the
+// slot is an entry's (a name assigned to itself included, which only marks it written).
+void valueInto(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry) {
+    CalcValue* result = produce(s, node, into, entry, false);
+    if (result == into && !(entry != nullptr && isReference(node))) return;
+    const int32_t move = emit(s, entry != nullptr ? Op::Store : Op::Move, into, result, nullptr,
+                              node);
+    at(s, move).entry = entry;
+}
+
+CalcValue* ifExpression(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry) {
+    const int32_t thenLabel = newLabel(s), elseLabel = newLabel(s), end = newLabel(s);
+    condition(s, node->left, Exits{thenLabel, elseLabel, elseLabel, thenLabel});
+    place(s, thenLabel);
+    auto branch = [&](const SyntaxNode* value) {
+        const size_t mark = s.tempTop;
+        valueInto(s, value, into, entry);
+        s.tempTop = mark;
+    };
+    branch(node->right);
+    emitJump(s, end);
+    place(s, elseLabel);
+    if (node->third != nullptr) {
+        branch(node->third);
+    } else {
+        if (s.nullGood == nullptr) {
+            s.nullGood = newConstant(s);
+            s.nullGood->level = kLevelGood;
+            s.nullGood->status = kStatusGood;
+        }
+        const int32_t move = emit(s, entry != nullptr ? Op::Store : Op::Move, into, s.nullGood,
+                                  nullptr, node);
+        at(s, move).entry = entry;
+    }
+    place(s, end);
+    return into;
+}
+
+// A value handed to objects or formulas: into a new value, never into an entry, since the
+// call may read the entry.
+CalcValue* hookValue(State& s, const SyntaxNode* node) {
+    CalcValue* result = newTemp(s);
+    const int32_t hook = emit(s, Op::Hook, result, nullptr, nullptr, node);
+    at(s, hook).sub = static_cast<uint8_t>(node->kind);
+    return result;
+}
+
+// Compiles the node's value. into, when given, is where the caller wants it; the result may be
+// another slot (a leaf's own), which the caller then copies. entry is into's entry, if any:
+// instructions that write into set its written flag.
+CalcValue* produce(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry,
+                   bool lite) {
+    if (CalcValue* leaf = leafSlot(s, node)) return leaf;
+    if (isSpineOperator(node->kind)) return chain(s, node, into, entry, lite);
+    switch (node->kind) {
+    case Qstatus: case Qlevel: case Timestamp: case Negate: {
+        CalcValue* result = into != nullptr ? into : newTemp(s);
+        const size_t mark = s.tempTop;
+        CalcValue* source = operand(s, node->left, false);
+        s.tempTop = mark;
+        const Op op = node->kind == Negate ? Op::Negate : Op::QualityRead;
+        const int32_t index = emit(s, op, result, source, nullptr, node);
+        at(s, index).sub = static_cast<uint8_t>(node->kind);
+        if (result == into) at(s, index).entry = entry;
+        return result;
+    }
+    case If_Exp:
+        if (into == nullptr) return ifExpression(s, node, newTemp(s), nullptr);
+        return ifExpression(s, node, into, entry);
+    case Index: case Function_Call: case Named_Call: case Property_Tok: return hookValue(s, node);
+    default: {
+        emitRaise(s, InvalidValueExpression, 0, node);
+        return into != nullptr ? into : newTemp(s);
+    }
+    }
+}
+
+// The node's value into the entry, written.
+void assignValue(State& s, const SyntaxNode* expression, ParameterEntry* entry) {
+    const size_t mark = s.tempTop;
+    valueInto(s, expression, &entry->value, entry);
+    s.tempTop = mark;
+}
+
+// ---- conditions ----
+
+// The jumps that send each possible outcome to its exit, the first group carried by the
+// instruction that made the outcome (first), the others by JumpTruth, or TruthJump when the
+// outcome stands in a register.
+void jumpOnOutcomes(State& s, const Exits& exits, uint8_t possible, int32_t first,
+                    CalcValue* reg) {
+    const Truth outcomes[] = {True, False, Unknown};
+    uint8_t done = 0;
+    for (Truth outcome : outcomes) {
+        const auto bit = static_cast<uint8_t>(1u << outcome);
+        if ((possible & bit) == 0 || (done & bit) != 0) continue;
+        const int32_t label = exits.of(outcome);
+        uint8_t group = 0;
+        for (Truth other : outcomes) {
+            const auto otherBit = static_cast<uint8_t>(1u << other);
+            if ((possible & otherBit) != 0 && exits.of(other) == label) group |= otherBit;
+        }
+        done |= group;
+        if (label == exits.fall) continue;
+        int32_t index = first;
+        if (index < 0) {
+            index = emit(s, reg != nullptr ? Op::TruthJump : Op::JumpTruth, reg, nullptr, nullptr,
+                         nullptr);
+        }
+        first = -1;
+        at(s, index).mask = group;
+        at(s, index).target = label;
+    }
+}
+
+void comparison(State& s, const SyntaxNode* node, const Exits& exits) {
+    const bool swapped = node->kind == Greater_Equal || node->kind == Less;
+    const SyntaxNode* firstNode = swapped ? node->right : node->left;
+    const SyntaxNode* secondNode = swapped ? node->left : node->right;
+    const size_t mark = s.tempTop;
+    CalcValue* a = operand(s, firstNode, true);
+    CalcValue* b = operand(s, secondNode, true);
+    const int32_t index = emit(s, Op::Compare, nullptr, a, b, firstNode, secondNode);
+    uint8_t test = node->kind == Equal || node->kind == Not_Equal ? TestEqual : TestLessEqual;
+    if (node->kind == Not_Equal || node->kind == Less || node->kind == Greater) test |= TestNegated;
+    at(s, index).sub = test;
+    s.tempTop = mark;
+    jumpOnOutcomes(s, exits, kOnTrue | kOnFalse | kOnUnknown, index, nullptr);
+}
+
+// a AND b AND c (or OR): the terms in order; the first False (True for OR) decides, otherwise
+// any Unknown makes the whole Unknown. The running truth stands in a temporary.
+void logicalChain(State& s, const SyntaxNode* top, const Exits& exits) {
+    const TokenKind kind = top->kind;
+    std::vector<const SyntaxNode*> terms;
+    const SyntaxNode* node = top;
+    for (; node->kind == kind; node = node->left) terms.push_back(node->right);
+    terms.push_back(node);
+    const Truth decisive = kind == And ? False : True;
+    const Truth otherwise = kind == And ? True : False;
+    CalcValue* running = newTemp(s);
+    const int32_t init = emit(s, Op::TruthSet, running, nullptr, nullptr, nullptr);
+    at(s, init).sub = static_cast<uint8_t>(otherwise);
+    for (size_t i = terms.size(); i-- > 0;) {
+        const int32_t next = newLabel(s), mark = newLabel(s);
+        Exits term{next, next, mark, mark};
+        if (decisive == False) term.onFalse = exits.onFalse; else term.onTrue = exits.onTrue;
+        condition(s, terms[i], term);
+        place(s, mark);
+        const int32_t unknown = emit(s, Op::TruthSet, running, nullptr, nullptr, nullptr);
+        at(s, unknown).sub = static_cast<uint8_t>(Unknown);
+        place(s, next);
+    }
+    const uint8_t possible = static_cast<uint8_t>((1u << otherwise) | kOnUnknown);
+    jumpOnOutcomes(s, exits, possible, -1, running);
+}
+
+void condition(State& s, const SyntaxNode* node, const Exits& exits) {
+    if (node == nullptr) return jumpOnOutcomes(s, exits, kOnTrue, -1, nullptr);
+    switch (node->kind) {
+    case Equal: case Not_Equal: case Less_Equal: case Greater_Equal: case Less: case Greater:
+        return comparison(s, node, exits);
+    case Is_Null: {
+        const size_t mark = s.tempTop;
+        CalcValue* value = operand(s, node->left, true);
+        s.tempTop = mark;
+        const int32_t index = emit(s, Op::IsNull, nullptr, value, nullptr, node);
+        return jumpOnOutcomes(s, exits, kOnTrue | kOnFalse, index, nullptr);
+    }
+    case Not:
+        return condition(s, node->left, Exits{exits.onFalse, exits.onTrue, exits.onUnknown,
+                                              exits.fall});
+    case And: case Or: {
+        const size_t mark = s.tempTop;
+        logicalChain(s, node, exits);
+        s.tempTop = mark;
+        return;
+    }
+    default: return emitRaise(s, InvalidCondition, 0, node);
+    }
+}
+
+// ---- statements ----
+
+void statements(State& s, const SyntaxNode* list);
+
+bool isParameterTarget(const SyntaxNode* node) {
+    return node->kind == Name || node->kind == Colon;
+}
+
+void emitHookStatement(State& s, TokenKind kind, const SyntaxNode* node,
+                       const SyntaxNode* value) {
+    const int32_t hook = emit(s, Op::Hook, nullptr, nullptr, nullptr, node, value);
+    at(s, hook).sub = static_cast<uint8_t>(kind);
+}
+
+void assignment(State& s, const SyntaxNode* node) {
+    const SyntaxNode* target = node->left;
+    const SyntaxNode* expression = node->right;
+    if (target == nullptr) return;
+    switch (target->kind) {
+    case Name: case Colon: return assignValue(s, expression, target->parameter);
+    case Property_Tok: case Index:
+        // The write itself marks the statement: sub is Assign, the target is the node.
+        return emitHookStatement(s, Assign, target, expression);
+    case Qstatus: case Qlevel: case Timestamp: {
+        if (!isParameterTarget(target->left)) return;
+        const size_t mark = s.tempTop;
+        CalcValue* value = operand(s, expression, target->kind == Timestamp ? false : true);
+        const Op op = target->kind == Timestamp ? Op::SetTime : Op::SetQuality;
+        const int32_t index = emit(s, op, nullptr, value, nullptr, expression);
+        at(s, index).sub = static_cast<uint8_t>(target->kind);
+        at(s, index).entry = target->left->parameter;
+        s.tempTop = mark;
+        return;
+    }
+    default: return emitRaise(s, Expecting, 1, target);
+    }
+}
+
+void ifStatement(State& s, const SyntaxNode* node) {
+    const int32_t end = newLabel(s);
+    for (;;) {
+        const int32_t thenLabel = newLabel(s), elseLabel = newLabel(s);
+        condition(s, node->left, Exits{thenLabel, elseLabel, elseLabel, thenLabel});
+        place(s, thenLabel);
+        statements(s, node->right);
+        const SyntaxNode* otherwise = node->third;
+        if (otherwise == nullptr) {
+            place(s, elseLabel);
+            break;
+        }
+        emitJump(s, end);
+        place(s, elseLabel);
+        if (otherwise->kind != If) {
+            statements(s, otherwise);
+            break;
+        }
+        node = otherwise;  // ELSEIF
+    }
+    place(s, end);
+}
+
+// A FOR bound: evaluated into a temporary of its own and made an Integer there.
+CalcValue* forBound(State& s, const SyntaxNode* node) {
+    CalcValue* bound = newTemp(s);
+    CalcValue* value = produce(s, node, bound, nullptr, false);
+    emit(s, Op::ToInteger, bound, value, nullptr, node);
+    return bound;
+}
+
+void forStatement(State& s, const SyntaxNode* node) {
+    const SyntaxNode* header = node->left;
+    const size_t mark = s.tempTop;
+    CalcValue* start = forBound(s, header->right);
+    CalcValue* end = forBound(s, header->third);
+    CalcValue* step = nullptr;
+    if (node->right != nullptr) {
+        step = forBound(s, node->right);
+    } else {
+        step = newTemp(s);
+        emit(s, Op::Move, step, integerConstant(s, 1), nullptr, node);
+    }
+    ParameterEntry* variable = header->left->parameter;
+    if (variable != nullptr) {
+        const int32_t body = newLabel(s), exit = newLabel(s);
+        const int32_t prep = emit(s, Op::ForPrep, step, start, end, node);
+        at(s, prep).entry = variable;
+        at(s, prep).target = exit;
+        place(s, body);
+        statements(s, node->third);
+        const int32_t loop = emit(s, Op::ForLoop, step, nullptr, end, node);
+        at(s, loop).entry = variable;
+        at(s, loop).target = body;
+        place(s, exit);
+    }
+    s.tempTop = mark;
+}
+
+// DO WHILE c / DO UNTIL c, tested before the body (the test is placed after it, reached by a
+// jump at the start) or after it.
+void doLoop(State& s, const SyntaxNode* node) {
+    const bool until = node->kind == Until;
+    const int32_t body = newLabel(s), test = newLabel(s), exit = newLabel(s);
+    const SyntaxNode* before = node->left;
+    if (before != nullptr) emitJump(s, test);
+    place(s, body);
+    statements(s, node->right);
+    place(s, test);
+    const Exits exits = until ? Exits{exit, body, body, exit} : Exits{body, exit, exit, exit};
+    condition(s, before != nullptr ? before : node->third, exits);
+    place(s, exit);
+}
+
+bool isCaseTest(TokenKind kind) {
+    switch (kind) {
+    case Equal: case Not_Equal: case Less: case Less_Equal: case Greater: case Greater_Equal:
+    case To:
+        return true;
+    default: return false;
+    }
+}
+
+void selectStatement(State& s, const SyntaxNode* node) {
+    const size_t mark = s.tempTop;
+    CalcValue* selector = newTemp(s);
+    CalcValue* value = produce(s, node->left, selector, nullptr, false);
+    if (value != selector) emit(s, Op::Move, selector, value, nullptr, node->left);
+    const int32_t end = newLabel(s);
+    for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
+        if (clause->kind == Else) {
+            statements(s, clause->right);
+            break;
+        }
+        const int32_t body = newLabel(s), next = newLabel(s);
+        for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
+            if (!isCaseTest(test->kind)) {
+                emitRaise(s, Expecting, 2, node->left);
+                continue;
+            }
+            const size_t valueMark = s.tempTop;
+            CalcValue* low = operand(s, test->left, true);
+            CalcValue* high = test->kind == To ? operand(s, test->right, true) : nullptr;
+            const int32_t index = emit(s, Op::Case, selector, low, high, node->left, test);
+            at(s, index).sub = static_cast<uint8_t>(test->kind);
+            at(s, index).target = body;
+            s.tempTop = valueMark;
+        }
+        emitJump(s, next);
+        place(s, body);
+        statements(s, clause->right);
+        emitJump(s, end);
+        place(s, next);
+    }
+    place(s, end);
+    s.tempTop = mark;
+}
+
+void statement(State& s, const SyntaxNode* node) {
+    switch (node->kind) {
+    case Assign: return assignment(s, node);
+    case If: return ifStatement(s, node);
+    case For: return forStatement(s, node);
+    case While: case Until: return doLoop(s, node);
+    case Select: return selectStatement(s, node);
+    case Function_Call: case Named_Call: case Property_Tok:
+        return emitHookStatement(s, node->kind, node, nullptr);
+    default: return;
+    }
+}
+
+void statements(State& s, const SyntaxNode* list) {
+    NestingGuard depth(s.context, list != nullptr ? list->position : 0);
+    for (const SyntaxNode* node = list; node != nullptr;
+         node = node->kind == Comma ? node->right : nullptr) {
+        statement(s, node->kind == Comma ? node->left : node);
+    }
+}
+
+void resolveLabels(State& s) {
+    for (Instr& instr : s.script.code) {
+        if (instr.target >= 0) instr.target = s.labels[static_cast<size_t>(instr.target)];
+    }
+}
+
+}  // namespace
+
+CompiledScript* compileScript(ScriptContext& context) {
+    auto* script = new CompiledScript;
+    try {
+        State s{context, *script, {}, 0, nullptr};
+        statements(s, context.root);
+        resolveLabels(s);
+        s.script.code.shrink_to_fit();
+        s.script.blame.shrink_to_fit();
+    } catch (...) {
+        delete script;
+        context.nestingDepth = 0;
+        throw;
+    }
+    context.nestingDepth = 0;
+    return script;
+}
+
+void releaseCompiledScript(CompiledScript* script) { delete script; }

@@ -1,0 +1,544 @@
+// The code's one loop, and executeScript, the interpreter's one catcher of script errors.
+// Each generic instruction calls the type rules of operators.cpp and then rewrites itself for
+// the kinds it met; a specialised instruction guards its kinds and otherwise runs the generic
+// form.
+#include <cmath>
+
+#include "interp/automation.h"
+#include "interp/code.h"
+#include "interp/formula_calls.h"
+#include "interp/interpreter.h"
+
+namespace {
+
+bool isNumber(ValueType type) { return type == Integer || type == Real || type == Real4; }
+
+double numberOf(const CalcValue& value) {
+    return value.type == Integer ? static_cast<double>(value.intValue) : value.realValue;
+}
+
+void markWritten(const Instr& in) {
+    if (in.entry != nullptr) in.entry->written = 1;
+}
+
+// A new value, as a temporary of the tree walk would be.
+void renew(CalcValue& value) {
+    value.type = NullValue;
+    value.status = 0;
+    value.level = 0;
+    value.recordId = 0;
+    value.fieldTag = 0;
+    value.recordAux = 0;
+    value.realValue = 0;
+    value.textValue.clear();
+    value.attrText1.clear();
+    value.attrText2.clear();
+    value.attrText3.clear();
+    value.attrText4.clear();
+    value.attrLong1 = 0;
+    setObject(value, nullptr);
+    value.timestamp = 0;
+    value.attrLong2 = 0;
+}
+
+// The result's attributes from the left operand, before a fast operation sets the rest.
+inline void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) {
+    if (&result == &left) return;
+    if (in.mask & kLite) {
+        result.recordId = left.recordId;
+        result.fieldTag = left.fieldTag;
+    } else {
+        copyAttributes(result, left);
+    }
+}
+
+inline void setQuality(CalcValue& result, int16_t a, int16_t b) {
+    const int16_t level = a > b ? a : b;
+    result.level = level;
+    result.status = statusFromLevel(level);
+}
+
+int32_t wrapInt(Op op, int32_t a, int32_t b) {
+    const auto ua = static_cast<uint32_t>(a);
+    const auto ub = static_cast<uint32_t>(b);
+    switch (op) {
+    case Op::AddInt: return static_cast<int32_t>(ua + ub);
+    case Op::SubInt: return static_cast<int32_t>(ua - ub);
+    case Op::MulInt: return static_cast<int32_t>(ua * ub);
+    default: return a == INT32_MIN && b == -1 ? INT32_MIN : a / b;
+    }
+}
+
+double realOp(Op op, double a, double b) {
+    switch (op) {
+    case Op::AddNum: return a + b;
+    case Op::SubNum: return a - b;
+    case Op::MulNum: return a * b;
+    default: return a / b;
+    }
+}
+
+int opOffset(Op generic) { return static_cast<int>(generic) - static_cast<int>(Op::Add); }
+
+Op withOffset(Op base, int offset) { return static_cast<Op>(static_cast<int>(base) + offset); }
+
+// + - * / by the type tables, then specialised for the kinds met.
+void arithmetic(Instr& in, const Blame& blame) {
+    CalcValue& result = *in.a;
+    CalcValue& left = *in.b;
+    CalcValue& right = *in.c;
+    const ValueType leftType = left.type, rightType = right.type;
+    if (&result != &left) copyValue(result, left);
+    if (right.type == Character) {
+        CalcValue copy;  // converted in place: the operand itself stays a text
+        copyValue(copy, right);
+        applyOperator(blame.first, result, copy);
+    } else {
+        applyOperator(blame.first, result, right);
+    }
+    markWritten(in);
+    const auto generic = static_cast<Op>(static_cast<int>(Op::Add) +
+                                         (in.sub == Plus ? 0 : in.sub == Minus ? 1
+                                                            : in.sub == Multiply ? 2 : 3));
+    if (leftType == Integer && rightType == Integer) {
+        in.op = withOffset(Op::AddInt, opOffset(generic));
+    } else if (isNumber(leftType) && isNumber(rightType)) {
+        in.op = withOffset(Op::AddNum, opOffset(generic));
+    } else {
+        in.op = generic;
+    }
+}
+
+// The fast forms; false when the guard fails and the generic form must run.
+inline bool integerArithmetic(const Instr& in) {
+    const CalcValue& left = *in.b;
+    const CalcValue& right = *in.c;
+    if (left.type != Integer || right.type != Integer) return false;
+    if (in.op == Op::DivInt && right.intValue == 0) return false;
+    CalcValue& result = *in.a;
+    const int32_t number = wrapInt(in.op, left.intValue, right.intValue);
+    const int16_t leftLevel = left.level, rightLevel = right.level;
+    takeLeft(in, result, left);
+    result.type = Integer;
+    result.intValue = number;
+    setQuality(result, leftLevel, rightLevel);
+    markWritten(in);
+    return true;
+}
+
+inline bool numberArithmetic(const Instr& in) {
+    const CalcValue& left = *in.b;
+    const CalcValue& right = *in.c;
+    if (!isNumber(left.type) || !isNumber(right.type) ||
+        (left.type == Integer && right.type == Integer)) {
+        return false;
+    }
+    const double y = numberOf(right);
+    if (in.op == Op::DivNum && y == 0.0) return false;
+    CalcValue& result = *in.a;
+    const double number = realOp(in.op, numberOf(left), y);
+    const ValueType type = left.type == Real4 && right.type == Real4 ? Real4 : Real;
+    const int16_t leftLevel = left.level, rightLevel = right.level;
+    takeLeft(in, result, left);
+    result.type = type;
+    result.realValue = number;
+    setQuality(result, leftLevel, rightLevel);
+    markWritten(in);
+    return true;
+}
+
+void power(const Instr& in, const Blame& blame) {
+    CalcValue& result = *in.a;
+    CalcValue& left = *in.b;
+    CalcValue& right = *in.c;
+    if (isNumber(left.type) && isNumber(right.type)) {
+        const double number = std::pow(numberOf(left), numberOf(right));
+        const int16_t leftLevel = left.level, rightLevel = right.level;
+        takeLeft(in, result, left);
+        result.type = Real;
+        result.realValue = number;
+        setQuality(result, leftLevel, rightLevel);
+    } else {
+        if (&result != &left) copyValue(result, left);
+        applyOperator(blame.first, result, right);  // Power converts no text
+    }
+    markWritten(in);
+}
+
+void concatenate(const Instr& in, const Blame& blame) {
+    CalcValue& result = *in.a;
+    const CalcValue& right = *in.c;
+    if (&result == in.b && result.type == Character && right.type == Character) {
+        result.textValue += right.textValue;  // appended in place: no copy of the text so far
+    } else {
+        if (&result != in.b) copyValue(result, *in.b);
+        CalcValue copy;
+        copyValue(copy, right);
+        applyOperator(blame.first, result, copy);
+    }
+    markWritten(in);
+}
+
+void negate(const Instr& in, const Blame& blame) {
+    CalcValue& result = *in.a;
+    if (&result != in.b) copyValue(result, *in.b);
+    negateValue(blame.first, result);
+    markWritten(in);
+}
+
+void setConstantInteger(CalcValue& result, int32_t number) {
+    result.type = Integer;
+    result.intValue = number;
+    markConstant(result);
+    result.recordId = 0;
+}
+
+void qualityRead(const Instr& in) {
+    CalcValue& result = *in.a;
+    if (&result != in.b) copyValue(result, *in.b);
+    switch (static_cast<TokenKind>(in.sub)) {
+    case Qstatus: setConstantInteger(result, result.status); break;
+    case Qlevel: setConstantInteger(result, result.level); break;
+    default:
+        result.type = TimestampValue;
+        result.realValue = result.timestamp;
+        markConstant(result);
+        result.recordId = 0;
+        break;
+    }
+    markWritten(in);
+}
+
+// X.STATUS = e or X.LEVEL = e: the value must be an Integer; the other quality follows.
+void setQualityOf(const Instr& in, const Blame& blame) {
+    const CalcValue& value = *in.b;
+    if (value.type != Integer) raiseTypeMismatch("CHARACTER or INT", value, blame.first);
+    CalcValue& stored = in.entry->value;
+    const auto code = static_cast<int16_t>(value.intValue);
+    if (static_cast<TokenKind>(in.sub) == Qstatus) {
+        stored.status = code;
+        stored.level = levelFromStatus(code);
+    } else {
+        stored.level = code;
+        stored.status = statusFromLevel(code);
+    }
+    in.entry->written = 1;
+}
+
+// X.TIMESTAMP = e: a text is read as a date; a blank one leaves the time as it was, the entry
+// still counting as written.
+void setTime(const Instr& in, const Blame& blame) {
+    const CalcValue& value = *in.b;
+    if (value.type == Character) {
+        CalcValue date;
+        copyValue(date, value);
+        textToTimestamp(date, blame.first);
+        if (date.type != NullValue) in.entry->value.timestamp = date.realValue;
+    } else if (value.type == TimestampValue) {
+        in.entry->value.timestamp = value.realValue;
+    } else {
+        raiseTypeMismatch("TIMESTAMP", value, blame.first);
+    }
+    in.entry->written = 1;
+}
+
+Truth compareGeneric(uint8_t test, CalcValue& a, CalcValue& b, const Blame& blame) {
+    // The primitives convert a text operand in place: they get copies of texts.
+    CalcValue copyA, copyB;
+    CalcValue* x = &a;
+    CalcValue* y = &b;
+    if (a.type == Character) {
+        copyValue(copyA, a);
+        x = &copyA;
+    }
+    if (b.type == Character) {
+        copyValue(copyB, b);
+        y = &copyB;
+    }
+    const Truth truth = (test & TestLessEqual) != 0
+                            ? compareLessEqual(*x, *y, blame.first, blame.second)
+                            : compareEqual(*x, *y, blame.first, blame.second);
+    return (test & TestNegated) != 0 ? negation(truth) : truth;
+}
+
+inline Truth truthOf(bool holds, uint8_t test) {
+    return (holds != ((test & TestNegated) != 0)) ? True : False;
+}
+
+// Both numbers: Int with Int as integers, any pair with an Int in double precision, a Real4
+// with a real in single precision, two Reals in double precision.
+inline Truth compareNumbers(uint8_t test, const CalcValue& a, const CalcValue& b) {
+    const bool lessEqual = (test & TestLessEqual) != 0;
+    bool holds = false;
+    if (a.type == Integer && b.type == Integer) {
+        holds = lessEqual ? a.intValue <= b.intValue : a.intValue == b.intValue;
+    } else if (a.type == Integer || b.type == Integer || (a.type == Real && b.type == Real)) {
+        const double x = numberOf(a), y = numberOf(b);
+        holds = lessEqual ? x <= y : x == y;
+    } else {
+        const auto x = static_cast<float>(a.realValue), y = static_cast<float>(b.realValue);
+        holds = lessEqual ? x <= y : x == y;
+    }
+    return truthOf(holds, test);
+}
+
+Truth compare(Instr& in, const Blame& blame) {
+    CalcValue& a = *in.b;
+    CalcValue& b = *in.c;
+    const ValueType typeA = a.type, typeB = b.type;
+    const Truth truth = compareGeneric(in.sub, a, b, blame);
+    if (typeA == Integer && typeB == Integer) {
+        in.op = Op::CompareInt;
+    } else if (isNumber(typeA) && isNumber(typeB)) {
+        in.op = Op::CompareNum;
+    } else {
+        in.op = Op::Compare;
+    }
+    return truth;
+}
+
+// A case value against the selector, which keeps any conversion for the later case values.
+bool caseGeneric(const Instr& in, const Blame& blame) {
+    CalcValue& selector = *in.a;
+    const SyntaxNode* selectorNode = blame.first;
+    const SyntaxNode* test = blame.second;
+    CalcValue x;
+    copyValue(x, *in.b);
+    switch (static_cast<TokenKind>(in.sub)) {
+    case Equal: return compareEqual(selector, x, selectorNode, test->left) == True;
+    case Not_Equal: return compareEqual(selector, x, selectorNode, test->left) != True;
+    case Less_Equal: return compareLessEqual(selector, x, selectorNode, test->left) == True;
+    case Less: return compareLessEqual(x, selector, test->left, selectorNode) != True;
+    case Greater_Equal: return compareLessEqual(x, selector, test->left, selectorNode) == True;
+    case Greater: return compareLessEqual(selector, x, selectorNode, test->left) != True;
+    default: {
+        CalcValue y;
+        copyValue(y, *in.c);
+        return compareLessEqual(x, selector, test->left, selectorNode) == True &&
+               compareLessEqual(selector, y, selectorNode, test->right) == True;
+    }
+    }
+}
+
+inline bool caseIntegers(const Instr& in, bool& matches) {
+    const CalcValue& selector = *in.a;
+    const CalcValue& x = *in.b;
+    if (selector.type != Integer || x.type != Integer) return false;
+    const int32_t v = selector.intValue, low = x.intValue;
+    switch (static_cast<TokenKind>(in.sub)) {
+    case Equal: matches = v == low; return true;
+    case Not_Equal: matches = v != low; return true;
+    case Less_Equal: matches = v <= low; return true;
+    case Less: matches = !(low <= v); return true;
+    case Greater_Equal: matches = low <= v; return true;
+    case Greater: matches = !(v <= low); return true;
+    default:
+        if (in.c->type != Integer) return false;
+        matches = low <= v && v <= in.c->intValue;
+        return true;
+    }
+}
+
+bool caseMatches(Instr& in, const Blame& blame) {
+    const bool integers = in.a->type == Integer && in.b->type == Integer &&
+                          (in.c == nullptr || in.c->type == Integer);
+    const bool matches = caseGeneric(in, blame);
+    in.op = integers ? Op::CaseInt : Op::Case;
+    return matches;
+}
+
+// The bounds are fixed before the first pass; false when the loop makes no pass.
+bool forPrepare(const Instr& in) {
+    const CalcValue& start = *in.b;
+    const CalcValue& end = *in.c;
+    const CalcValue& step = *in.a;
+    if (start.type != Integer || end.type != Integer || step.type != Integer) return false;
+    CalcValue& counter = in.entry->value;
+    counter.type = Integer;
+    counter.intValue = start.intValue;
+    counter.status = kStatusNoStatus;
+    counter.level = kLevelNoLevel;
+    const int32_t by = step.intValue;
+    return !(by == 0 || (by > 0 && start.intValue > end.intValue) ||
+             (by < 0 && start.intValue < end.intValue));
+}
+
+// Steps the variable's stored integer, which the body may have changed; false, with the
+// variable as it was, where the next step would leave the 32-bit range or pass the end.
+inline bool forNext(const Instr& in) {
+    int32_t& counter = in.entry->value.intValue;
+    const int32_t by = in.a->intValue;
+    int32_t next = 0;
+    if (__builtin_add_overflow(counter, by, &next)) return false;
+    counter = next;
+    return by > 0 ? next <= in.c->intValue : next >= in.c->intValue;
+}
+
+void hook(const Instr& in, const Blame& blame) {
+    const SyntaxNode* node = blame.first;
+    if (in.a != nullptr) renew(*in.a);
+    switch (static_cast<TokenKind>(in.sub)) {
+    case Function_Call: case Named_Call: return runFormulaCall(node, in.a);
+    case Property_Tok:
+        if (in.a != nullptr) return readProperty(node, *in.a);
+        return callMethod(node);
+    case Index: return readElement(node, *in.a);
+    default:  // Assign: a property or element write
+        if (node->kind == Property_Tok) return writeProperty(node, blame.second);
+        return writeElement(node, blame.second);
+    }
+}
+
+[[noreturn]] void raise(const Instr& in, const Blame& blame) {
+    const SyntaxNode* node = blame.first;
+    const char* described = describeToken(*node->context, node->kind, &node->value);
+    const auto code = static_cast<Errors>(in.sub);
+    if (in.mask == 0) raiseNodeError(code, node, described, "");
+    raiseNodeError(code, node, in.mask == 1 ? "parameter" : "expression", described);
+}
+
+}  // namespace
+
+void runCompiledScript(CompiledScript& script) {
+    Instr* const code = script.code.data();
+    const Blame* const blame = script.blame.data();
+    const int32_t count = static_cast<int32_t>(script.code.size());
+    Truth last = True;
+    int32_t pc = 0;
+    while (pc < count) {
+        Instr& in = code[pc];
+        switch (in.op) {
+        case Op::Move:
+            if (in.a != in.b) copyValue(*in.a, *in.b);
+            break;
+        case Op::Store:
+            if (in.a != in.b) copyValue(*in.a, *in.b);
+            in.entry->written = 1;
+            break;
+        case Op::Fresh: renew(*in.a); break;
+        case Op::Raise: raise(in, blame[pc]);
+        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: arithmetic(in, blame[pc]); break;
+        case Op::AddInt: case Op::SubInt: case Op::MulInt: case Op::DivInt:
+            if (!integerArithmetic(in)) arithmetic(in, blame[pc]);
+            break;
+        case Op::AddNum: case Op::SubNum: case Op::MulNum: case Op::DivNum:
+            if (!numberArithmetic(in)) arithmetic(in, blame[pc]);
+            break;
+        case Op::Pow: power(in, blame[pc]); break;
+        case Op::Concat: concatenate(in, blame[pc]); break;
+        case Op::Negate: negate(in, blame[pc]); break;
+        case Op::QualityRead: qualityRead(in); break;
+        case Op::ToInteger:
+            if (in.a != in.b) copyValue(*in.a, *in.b);
+            toInteger(*in.a, blame[pc].first);
+            break;
+        case Op::SetQuality: setQualityOf(in, blame[pc]); break;
+        case Op::SetTime: setTime(in, blame[pc]); break;
+        case Op::Jump: pc = in.target; continue;
+        case Op::Compare:
+            last = compare(in, blame[pc]);
+            if ((in.mask >> last) & 1u) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::CompareInt: {
+            const CalcValue& a = *in.b;
+            const CalcValue& b = *in.c;
+            if (a.type != Integer || b.type != Integer) {
+                last = compare(in, blame[pc]);
+            } else {
+                last = truthOf((in.sub & TestLessEqual) != 0 ? a.intValue <= b.intValue
+                                                              : a.intValue == b.intValue,
+                               in.sub);
+            }
+            if ((in.mask >> last) & 1u) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        }
+        case Op::CompareNum:
+            if (isNumber(in.b->type) && isNumber(in.c->type)) {
+                last = compareNumbers(in.sub, *in.b, *in.c);
+            } else {
+                last = compare(in, blame[pc]);
+            }
+            if ((in.mask >> last) & 1u) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::IsNull:
+            last = in.b->type == NullValue ? True : False;
+            if ((in.mask >> last) & 1u) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::JumpTruth:
+            if ((in.mask >> last) & 1u) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::TruthSet: in.a->intValue = in.sub; break;
+        case Op::TruthJump:
+            if ((in.mask >> in.a->intValue) & 1u) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::Case:
+            if (caseMatches(in, blame[pc])) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::CaseInt: {
+            bool matches = false;
+            if (!caseIntegers(in, matches)) matches = caseMatches(in, blame[pc]);
+            if (matches) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        }
+        case Op::ForPrep:
+            if (!forPrepare(in)) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::ForLoop:
+            if (forNext(in)) {
+                pc = in.target;
+                continue;
+            }
+            break;
+        case Op::Hook: hook(in, blame[pc]); break;
+        }
+        ++pc;
+    }
+}
+
+void clearTemporaries(CompiledScript& script) {
+    for (CalcValue& temp : script.temps) {
+        if (temp.object != nullptr) setObject(temp, nullptr);
+    }
+}
+
+Errors executeScript(ScriptContext& context) {
+    try {
+        if (context.compiled == nullptr) {
+            context.compiled = compileScript(context);
+            context.releaseCompiled = releaseCompiledScript;
+        }
+        runCompiledScript(*context.compiled);
+    } catch (const ScriptError& error) {
+        if (context.compiled != nullptr) clearTemporaries(*context.compiled);
+        return error.code;
+    }
+    clearTemporaries(*context.compiled);
+    return Success;
+}
