@@ -25,6 +25,7 @@
 
 // ORDER OP: the handlers in vm.cpp follow.
 enum class Op : uint8_t {
+    End,          // the end of the code
     Move,         // a := b, every field (copyValue)
     Store,        // entry's value := b, every field; entry written
     Fresh,        // a := a new value (Null, quality 0, no attributes)

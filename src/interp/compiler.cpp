@@ -199,7 +199,7 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
         const int32_t index = emit(s, arithmeticOp(node->kind), result, accumulated, right, node);
         at(s, index).sub = static_cast<uint8_t>(node->kind);
         at(s, index).mask = lite ? kLite : 0;
-        if (result == into) at(s, index).entry = entry;
+        if (result == into && i == 0) at(s, index).entry = entry;  // written once, at the end
         accumulated = result;
         s.tempTop = mark;
     }
@@ -583,6 +583,7 @@ CompiledScript* compileScript(ScriptContext& context) {
     try {
         State s{context, *script, {}, 0, nullptr};
         statements(s, context.root);
+        emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);
         s.script.code.shrink_to_fit();
         s.script.blame.shrink_to_fit();

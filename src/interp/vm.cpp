@@ -41,8 +41,10 @@ void renew(CalcValue& value) {
     value.attrLong2 = 0;
 }
 
+#define ZENTREL_HOT [[gnu::always_inline]] inline
+
 // The result's attributes from the left operand, before a fast operation sets the rest.
-inline void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) {
+ZENTREL_HOT void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) {
     if (&result == &left) return;
     if (in.mask & kLite) {
         result.recordId = left.recordId;
@@ -52,30 +54,29 @@ inline void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) 
     }
 }
 
-inline void setQuality(CalcValue& result, int16_t a, int16_t b) {
+ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
     const int16_t level = a > b ? a : b;
     result.level = level;
     result.status = statusFromLevel(level);
 }
 
-int32_t wrapInt(Op op, int32_t a, int32_t b) {
+// Two's-complement arithmetic: Int results wrap instead of overflowing.
+template <Op kOp>
+inline int32_t wrapInt(int32_t a, int32_t b) {
     const auto ua = static_cast<uint32_t>(a);
     const auto ub = static_cast<uint32_t>(b);
-    switch (op) {
-    case Op::AddInt: return static_cast<int32_t>(ua + ub);
-    case Op::SubInt: return static_cast<int32_t>(ua - ub);
-    case Op::MulInt: return static_cast<int32_t>(ua * ub);
-    default: return a == INT32_MIN && b == -1 ? INT32_MIN : a / b;
-    }
+    if constexpr (kOp == Op::AddInt) return static_cast<int32_t>(ua + ub);
+    if constexpr (kOp == Op::SubInt) return static_cast<int32_t>(ua - ub);
+    if constexpr (kOp == Op::MulInt) return static_cast<int32_t>(ua * ub);
+    if constexpr (kOp == Op::DivInt) return a == INT32_MIN && b == -1 ? INT32_MIN : a / b;
 }
 
-double realOp(Op op, double a, double b) {
-    switch (op) {
-    case Op::AddNum: return a + b;
-    case Op::SubNum: return a - b;
-    case Op::MulNum: return a * b;
-    default: return a / b;
-    }
+template <Op kOp>
+inline double realOp(double a, double b) {
+    if constexpr (kOp == Op::AddNum) return a + b;
+    if constexpr (kOp == Op::SubNum) return a - b;
+    if constexpr (kOp == Op::MulNum) return a * b;
+    if constexpr (kOp == Op::DivNum) return a / b;
 }
 
 int opOffset(Op generic) { return static_cast<int>(generic) - static_cast<int>(Op::Add); }
@@ -110,13 +111,14 @@ void arithmetic(Instr& in, const Blame& blame) {
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
-inline bool integerArithmetic(const Instr& in) {
+template <Op kOp>
+ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
     if (left.type != Integer || right.type != Integer) return false;
-    if (in.op == Op::DivInt && right.intValue == 0) return false;
+    if (kOp == Op::DivInt && right.intValue == 0) return false;
     CalcValue& result = *in.a;
-    const int32_t number = wrapInt(in.op, left.intValue, right.intValue);
+    const int32_t number = wrapInt<kOp>(left.intValue, right.intValue);
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft(in, result, left);
     result.type = Integer;
@@ -126,7 +128,8 @@ inline bool integerArithmetic(const Instr& in) {
     return true;
 }
 
-inline bool numberArithmetic(const Instr& in) {
+template <Op kOp>
+ZENTREL_HOT bool numberArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
     if (!isNumber(left.type) || !isNumber(right.type) ||
@@ -134,9 +137,9 @@ inline bool numberArithmetic(const Instr& in) {
         return false;
     }
     const double y = numberOf(right);
-    if (in.op == Op::DivNum && y == 0.0) return false;
+    if (kOp == Op::DivNum && y == 0.0) return false;
     CalcValue& result = *in.a;
-    const double number = realOp(in.op, numberOf(left), y);
+    const double number = realOp<kOp>(numberOf(left), y);
     const ValueType type = left.type == Real4 && right.type == Real4 ? Real4 : Real;
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft(in, result, left);
@@ -267,7 +270,7 @@ inline Truth truthOf(bool holds, uint8_t test) {
 
 // Both numbers: Int with Int as integers, any pair with an Int in double precision, a Real4
 // with a real in single precision, two Reals in double precision.
-inline Truth compareNumbers(uint8_t test, const CalcValue& a, const CalcValue& b) {
+ZENTREL_HOT Truth compareNumbers(uint8_t test, const CalcValue& a, const CalcValue& b) {
     const bool lessEqual = (test & TestLessEqual) != 0;
     bool holds = false;
     if (a.type == Integer && b.type == Integer) {
@@ -320,7 +323,7 @@ bool caseGeneric(const Instr& in, const Blame& blame) {
     }
 }
 
-inline bool caseIntegers(const Instr& in, bool& matches) {
+ZENTREL_HOT bool caseIntegers(const Instr& in, bool& matches) {
     const CalcValue& selector = *in.a;
     const CalcValue& x = *in.b;
     if (selector.type != Integer || x.type != Integer) return false;
@@ -365,7 +368,7 @@ bool forPrepare(const Instr& in) {
 
 // Steps the variable's stored integer, which the body may have changed; false, with the
 // variable as it was, where the next step would leave the 32-bit range or pass the end.
-inline bool forNext(const Instr& in) {
+ZENTREL_HOT bool forNext(const Instr& in) {
     int32_t& counter = in.entry->value.intValue;
     const int32_t by = in.a->intValue;
     int32_t next = 0;
@@ -402,12 +405,12 @@ void hook(const Instr& in, const Blame& blame) {
 void runCompiledScript(CompiledScript& script) {
     Instr* const code = script.code.data();
     const Blame* const blame = script.blame.data();
-    const int32_t count = static_cast<int32_t>(script.code.size());
     Truth last = True;
     int32_t pc = 0;
-    while (pc < count) {
+    for (;;) {
         Instr& in = code[pc];
         switch (in.op) {
+        case Op::End: return;
         case Op::Move:
             if (in.a != in.b) copyValue(*in.a, *in.b);
             break;
@@ -418,12 +421,14 @@ void runCompiledScript(CompiledScript& script) {
         case Op::Fresh: renew(*in.a); break;
         case Op::Raise: raise(in, blame[pc]);
         case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: arithmetic(in, blame[pc]); break;
-        case Op::AddInt: case Op::SubInt: case Op::MulInt: case Op::DivInt:
-            if (!integerArithmetic(in)) arithmetic(in, blame[pc]);
-            break;
-        case Op::AddNum: case Op::SubNum: case Op::MulNum: case Op::DivNum:
-            if (!numberArithmetic(in)) arithmetic(in, blame[pc]);
-            break;
+        case Op::AddInt: if (!integerArithmetic<Op::AddInt>(in)) arithmetic(in, blame[pc]); break;
+        case Op::SubInt: if (!integerArithmetic<Op::SubInt>(in)) arithmetic(in, blame[pc]); break;
+        case Op::MulInt: if (!integerArithmetic<Op::MulInt>(in)) arithmetic(in, blame[pc]); break;
+        case Op::DivInt: if (!integerArithmetic<Op::DivInt>(in)) arithmetic(in, blame[pc]); break;
+        case Op::AddNum: if (!numberArithmetic<Op::AddNum>(in)) arithmetic(in, blame[pc]); break;
+        case Op::SubNum: if (!numberArithmetic<Op::SubNum>(in)) arithmetic(in, blame[pc]); break;
+        case Op::MulNum: if (!numberArithmetic<Op::MulNum>(in)) arithmetic(in, blame[pc]); break;
+        case Op::DivNum: if (!numberArithmetic<Op::DivNum>(in)) arithmetic(in, blame[pc]); break;
         case Op::Pow: power(in, blame[pc]); break;
         case Op::Concat: concatenate(in, blame[pc]); break;
         case Op::Negate: negate(in, blame[pc]); break;
