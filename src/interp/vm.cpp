@@ -402,130 +402,160 @@ void hook(const Instr& in, const Blame& blame) {
 
 }  // namespace
 
+// Threaded dispatch: each handler jumps straight to the next instruction's handler, through a
+// table in the order of Op (computed goto, which GCC and Clang both have).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
 void runCompiledScript(CompiledScript& script) {
+    static void* const kHandlers[] = {
+        &&End, &&Move, &&Store, &&Fresh, &&Raise, &&Add, &&Sub, &&Mul, &&Div, &&AddInt,
+        &&SubInt, &&MulInt, &&DivInt, &&AddNum, &&SubNum, &&MulNum, &&DivNum, &&Pow, &&Concat,
+        &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
+        &&CompareInt, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
+        &&CaseInt, &&ForPrep, &&ForLoop, &&Hook};
+    static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
+                  "one handler per instruction, in the order of Op");
     Instr* const code = script.code.data();
     const Blame* const blame = script.blame.data();
+    Instr* ip = code;
     Truth last = True;
-    int32_t pc = 0;
-    for (;;) {
-        Instr& in = code[pc];
-        switch (in.op) {
-        case Op::End: return;
-        case Op::Move:
-            if (in.a != in.b) copyValue(*in.a, *in.b);
-            break;
-        case Op::Store:
-            if (in.a != in.b) copyValue(*in.a, *in.b);
-            in.entry->written = 1;
-            break;
-        case Op::Fresh: renew(*in.a); break;
-        case Op::Raise: raise(in, blame[pc]);
-        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: arithmetic(in, blame[pc]); break;
-        case Op::AddInt: if (!integerArithmetic<Op::AddInt>(in)) arithmetic(in, blame[pc]); break;
-        case Op::SubInt: if (!integerArithmetic<Op::SubInt>(in)) arithmetic(in, blame[pc]); break;
-        case Op::MulInt: if (!integerArithmetic<Op::MulInt>(in)) arithmetic(in, blame[pc]); break;
-        case Op::DivInt: if (!integerArithmetic<Op::DivInt>(in)) arithmetic(in, blame[pc]); break;
-        case Op::AddNum: if (!numberArithmetic<Op::AddNum>(in)) arithmetic(in, blame[pc]); break;
-        case Op::SubNum: if (!numberArithmetic<Op::SubNum>(in)) arithmetic(in, blame[pc]); break;
-        case Op::MulNum: if (!numberArithmetic<Op::MulNum>(in)) arithmetic(in, blame[pc]); break;
-        case Op::DivNum: if (!numberArithmetic<Op::DivNum>(in)) arithmetic(in, blame[pc]); break;
-        case Op::Pow: power(in, blame[pc]); break;
-        case Op::Concat: concatenate(in, blame[pc]); break;
-        case Op::Negate: negate(in, blame[pc]); break;
-        case Op::QualityRead: qualityRead(in); break;
-        case Op::ToInteger:
-            if (in.a != in.b) copyValue(*in.a, *in.b);
-            toInteger(*in.a, blame[pc].first);
-            break;
-        case Op::SetQuality: setQualityOf(in, blame[pc]); break;
-        case Op::SetTime: setTime(in, blame[pc]); break;
-        case Op::Jump: pc = in.target; continue;
-        case Op::Compare:
-            last = compare(in, blame[pc]);
-            if ((in.mask >> last) & 1u) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::CompareInt: {
-            const CalcValue& a = *in.b;
-            const CalcValue& b = *in.c;
-            if (a.type != Integer || b.type != Integer) {
-                last = compare(in, blame[pc]);
-            } else {
-                last = truthOf((in.sub & TestLessEqual) != 0 ? a.intValue <= b.intValue
-                                                              : a.intValue == b.intValue,
-                               in.sub);
-            }
-            if ((in.mask >> last) & 1u) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        }
-        case Op::CompareNum:
-            if (isNumber(in.b->type) && isNumber(in.c->type)) {
-                last = compareNumbers(in.sub, *in.b, *in.c);
-            } else {
-                last = compare(in, blame[pc]);
-            }
-            if ((in.mask >> last) & 1u) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::IsNull:
-            last = in.b->type == NullValue ? True : False;
-            if ((in.mask >> last) & 1u) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::JumpTruth:
-            if ((in.mask >> last) & 1u) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::TruthSet: in.a->intValue = in.sub; break;
-        case Op::TruthJump:
-            if ((in.mask >> in.a->intValue) & 1u) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::Case:
-            if (caseMatches(in, blame[pc])) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::CaseInt: {
-            bool matches = false;
-            if (!caseIntegers(in, matches)) matches = caseMatches(in, blame[pc]);
-            if (matches) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        }
-        case Op::ForPrep:
-            if (!forPrepare(in)) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::ForLoop:
-            if (forNext(in)) {
-                pc = in.target;
-                continue;
-            }
-            break;
-        case Op::Hook: hook(in, blame[pc]); break;
-        }
-        ++pc;
+#define DISPATCH() goto* kHandlers[static_cast<uint8_t>(ip->op)]
+#define NEXT()     \
+    do {           \
+        ++ip;      \
+        DISPATCH(); \
+    } while (0)
+#define JUMP_IF(condition)            \
+    do {                              \
+        if (condition) {              \
+            ip = code + ip->target;   \
+            DISPATCH();               \
+        }                             \
+        NEXT();                       \
+    } while (0)
+#define BLAME blame[ip - code]
+    DISPATCH();
+End:
+    return;
+Move:
+    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
+    NEXT();
+Store:
+    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
+    ip->entry->written = 1;
+    NEXT();
+Fresh:
+    renew(*ip->a);
+    NEXT();
+Raise:
+    raise(*ip, BLAME);
+Add:
+Sub:
+Mul:
+Div:
+    arithmetic(*ip, BLAME);
+    NEXT();
+AddInt:
+    if (!integerArithmetic<Op::AddInt>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+SubInt:
+    if (!integerArithmetic<Op::SubInt>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+MulInt:
+    if (!integerArithmetic<Op::MulInt>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+DivInt:
+    if (!integerArithmetic<Op::DivInt>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+AddNum:
+    if (!numberArithmetic<Op::AddNum>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+SubNum:
+    if (!numberArithmetic<Op::SubNum>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+MulNum:
+    if (!numberArithmetic<Op::MulNum>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+DivNum:
+    if (!numberArithmetic<Op::DivNum>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Pow:
+    power(*ip, BLAME);
+    NEXT();
+Concat:
+    concatenate(*ip, BLAME);
+    NEXT();
+Negate:
+    negate(*ip, BLAME);
+    NEXT();
+QualityRead:
+    qualityRead(*ip);
+    NEXT();
+ToInteger:
+    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
+    toInteger(*ip->a, BLAME.first);
+    NEXT();
+SetQuality:
+    setQualityOf(*ip, BLAME);
+    NEXT();
+SetTime:
+    setTime(*ip, BLAME);
+    NEXT();
+Jump:
+    ip = code + ip->target;
+    DISPATCH();
+Compare:
+    last = compare(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
+CompareInt: {
+    const CalcValue& a = *ip->b;
+    const CalcValue& b = *ip->c;
+    if (a.type != Integer || b.type != Integer) {
+        last = compare(*ip, BLAME);
+    } else {
+        last = truthOf((ip->sub & TestLessEqual) != 0 ? a.intValue <= b.intValue
+                                                       : a.intValue == b.intValue,
+                       ip->sub);
     }
+    JUMP_IF((ip->mask >> last) & 1u);
 }
+CompareNum:
+    if (isNumber(ip->b->type) && isNumber(ip->c->type)) {
+        last = compareNumbers(ip->sub, *ip->b, *ip->c);
+    } else {
+        last = compare(*ip, BLAME);
+    }
+    JUMP_IF((ip->mask >> last) & 1u);
+IsNull:
+    last = ip->b->type == NullValue ? True : False;
+    JUMP_IF((ip->mask >> last) & 1u);
+JumpTruth:
+    JUMP_IF((ip->mask >> last) & 1u);
+TruthSet:
+    ip->a->intValue = ip->sub;
+    NEXT();
+TruthJump:
+    JUMP_IF((ip->mask >> ip->a->intValue) & 1u);
+Case:
+    JUMP_IF(caseMatches(*ip, BLAME));
+CaseInt: {
+    bool matches = false;
+    if (!caseIntegers(*ip, matches)) matches = caseMatches(*ip, BLAME);
+    JUMP_IF(matches);
+}
+ForPrep:
+    JUMP_IF(!forPrepare(*ip));
+ForLoop:
+    JUMP_IF(forNext(*ip));
+Hook:
+    hook(*ip, BLAME);
+    NEXT();
+#undef BLAME
+#undef JUMP_IF
+#undef NEXT
+#undef DISPATCH
+}
+#pragma GCC diagnostic pop
 
 void clearTemporaries(CompiledScript& script) {
     for (CalcValue& temp : script.temps) {
