@@ -32,7 +32,10 @@ enum class Op : uint8_t {
     Raise,        // raise error sub (as Errors) at blame.first, with its token described
     Add, Sub, Mul, Div,          // a := b op c, watching the kinds (sub: the operator's TokenKind)
     AddInt, SubInt, MulInt, DivInt,  // both Integer (DivInt: divisor not 0), else generic
-    AddNum, SubNum, MulNum, DivNum,  // both Integer, Real or Real4 (Div: divisor not 0)
+    AddRR, SubRR, MulRR, DivRR,      // both Real (Div: divisor not 0), else generic
+    AddIR, SubIR, MulIR, DivIR,      // Integer with Real, likewise
+    AddRI, SubRI, MulRI, DivRI,      // Real with Integer, likewise
+    AddNum, SubNum, MulNum, DivNum,  // any other pair of Integer, Real and Real4, likewise
     Pow,          // a := b ^ c
     Concat,       // a := text of b followed by text of c
     Negate,       // a := -b
@@ -50,8 +53,10 @@ enum class Op : uint8_t {
     TruthJump,    // jump to target if a's intValue is in mask
     Case,         // jump to target when case value b (and c for TO) matches selector a
     CaseInt,      // Case with Integer selector and values, else generic
-    ForPrep,      // start FOR over entry from bounds b, b+1, b+2; jump to target if no pass
-    ForLoop,      // step FOR of entry by b+2 up to b+1; jump to target while passes remain
+    ForPrep,      // start FOR over entry from b to c by a; jump to target if no pass
+    ForLoop,      // step FOR of entry by a up to c; jump to target while passes remain
+    ForUp,        // ForLoop with a step above 0, as ForPrep found it
+    ForDown,      // ForLoop with a step below 0
     Hook,         // a statement or value handed to objects or formulas (sub: node kind)
 };
 
@@ -76,7 +81,7 @@ struct Instr {
     CalcValue* a;      // the result
     CalcValue* b;      // the first operand
     CalcValue* c;      // the second operand
-    ParameterEntry* entry;  // the entry an instruction writes (its written flag), or null
+    ParameterEntry* entry;  // the entry an instruction writes (its written flag), else the sink
 };
 
 // The arithmetic result is only a right operand of another operator: it needs its kind,
@@ -95,6 +100,8 @@ struct CompiledScript {
     std::vector<Blame> blame;     // one per instruction
     std::deque<CalcValue> constants;
     std::deque<CalcValue> temps;
+    // The entry of instructions that write no entry: they mark it written without a test.
+    ParameterEntry sink{};
 };
 
 // Compiles the context's bound statement list; the code keeps pointers into the parameter

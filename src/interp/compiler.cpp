@@ -573,6 +573,7 @@ void statements(State& s, const SyntaxNode* list) {
 void resolveLabels(State& s) {
     for (Instr& instr : s.script.code) {
         if (instr.target >= 0) instr.target = s.labels[static_cast<size_t>(instr.target)];
+        if (instr.entry == nullptr) instr.entry = &s.script.sink;
     }
 }
 

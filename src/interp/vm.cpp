@@ -17,9 +17,7 @@ double numberOf(const CalcValue& value) {
     return value.type == Integer ? static_cast<double>(value.intValue) : value.realValue;
 }
 
-void markWritten(const Instr& in) {
-    if (in.entry != nullptr) in.entry->written = 1;
-}
+inline void markWritten(const Instr& in) { in.entry->written = 1; }
 
 // A new value, as a temporary of the tree walk would be.
 void renew(CalcValue& value) {
@@ -60,28 +58,51 @@ ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
     result.status = statusFromLevel(level);
 }
 
+// The operators of the fast forms by index: 0 +, 1 -, 2 *, 3 /.
 // Two's-complement arithmetic: Int results wrap instead of overflowing.
-template <Op kOp>
-inline int32_t wrapInt(int32_t a, int32_t b) {
+template <int kOperator>
+ZENTREL_HOT int32_t wrapInt(int32_t a, int32_t b) {
     const auto ua = static_cast<uint32_t>(a);
     const auto ub = static_cast<uint32_t>(b);
-    if constexpr (kOp == Op::AddInt) return static_cast<int32_t>(ua + ub);
-    if constexpr (kOp == Op::SubInt) return static_cast<int32_t>(ua - ub);
-    if constexpr (kOp == Op::MulInt) return static_cast<int32_t>(ua * ub);
-    if constexpr (kOp == Op::DivInt) return a == INT32_MIN && b == -1 ? INT32_MIN : a / b;
+    if constexpr (kOperator == 0) return static_cast<int32_t>(ua + ub);
+    if constexpr (kOperator == 1) return static_cast<int32_t>(ua - ub);
+    if constexpr (kOperator == 2) return static_cast<int32_t>(ua * ub);
+    if constexpr (kOperator == 3) return a == INT32_MIN && b == -1 ? INT32_MIN : a / b;
 }
 
-template <Op kOp>
-inline double realOp(double a, double b) {
-    if constexpr (kOp == Op::AddNum) return a + b;
-    if constexpr (kOp == Op::SubNum) return a - b;
-    if constexpr (kOp == Op::MulNum) return a * b;
-    if constexpr (kOp == Op::DivNum) return a / b;
+template <int kOperator>
+ZENTREL_HOT double realOp(double a, double b) {
+    if constexpr (kOperator == 0) return a + b;
+    if constexpr (kOperator == 1) return a - b;
+    if constexpr (kOperator == 2) return a * b;
+    if constexpr (kOperator == 3) return a / b;
 }
 
-int opOffset(Op generic) { return static_cast<int>(generic) - static_cast<int>(Op::Add); }
+// The form of the operator (0 to 3: + - * /) for the kinds met.
+Op formFor(int operatorIndex, ValueType left, ValueType right) {
+    Op first = Op::Add;
+    if (left == Integer && right == Integer) {
+        first = Op::AddInt;
+    } else if (left == Real && right == Real) {
+        first = Op::AddRR;
+    } else if (left == Integer && right == Real) {
+        first = Op::AddIR;
+    } else if (left == Real && right == Integer) {
+        first = Op::AddRI;
+    } else if (isNumber(left) && isNumber(right)) {
+        first = Op::AddNum;
+    }
+    return static_cast<Op>(static_cast<int>(first) + operatorIndex);
+}
 
-Op withOffset(Op base, int offset) { return static_cast<Op>(static_cast<int>(base) + offset); }
+int operatorIndex(uint8_t kind) {
+    switch (static_cast<TokenKind>(kind)) {
+    case Plus: return 0;
+    case Minus: return 1;
+    case Multiply: return 2;
+    default: return 3;
+    }
+}
 
 // + - * / by the type tables, then specialised for the kinds met.
 void arithmetic(Instr& in, const Blame& blame) {
@@ -98,27 +119,18 @@ void arithmetic(Instr& in, const Blame& blame) {
         applyOperator(blame.first, result, right);
     }
     markWritten(in);
-    const auto generic = static_cast<Op>(static_cast<int>(Op::Add) +
-                                         (in.sub == Plus ? 0 : in.sub == Minus ? 1
-                                                            : in.sub == Multiply ? 2 : 3));
-    if (leftType == Integer && rightType == Integer) {
-        in.op = withOffset(Op::AddInt, opOffset(generic));
-    } else if (isNumber(leftType) && isNumber(rightType)) {
-        in.op = withOffset(Op::AddNum, opOffset(generic));
-    } else {
-        in.op = generic;
-    }
+    in.op = formFor(operatorIndex(in.sub), leftType, rightType);
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
-template <Op kOp>
+template <int kOperator>
 ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
     if (left.type != Integer || right.type != Integer) return false;
-    if (kOp == Op::DivInt && right.intValue == 0) return false;
+    if (kOperator == 3 && right.intValue == 0) return false;
     CalcValue& result = *in.a;
-    const int32_t number = wrapInt<kOp>(left.intValue, right.intValue);
+    const int32_t number = wrapInt<kOperator>(left.intValue, right.intValue);
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft(in, result, left);
     result.type = Integer;
@@ -128,7 +140,32 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     return true;
 }
 
-template <Op kOp>
+template <ValueType kType>
+ZENTREL_HOT double numberAs(const CalcValue& value) {
+    if constexpr (kType == Integer) return static_cast<double>(value.intValue);
+    return value.realValue;
+}
+
+// Operands of exactly the kinds given (Integer and Real, not both Integer): a Real result.
+template <int kOperator, ValueType kLeft, ValueType kRight>
+ZENTREL_HOT bool exactArithmetic(const Instr& in) {
+    const CalcValue& left = *in.b;
+    const CalcValue& right = *in.c;
+    if (left.type != kLeft || right.type != kRight) return false;
+    const double y = numberAs<kRight>(right);
+    if (kOperator == 3 && y == 0.0) return false;
+    CalcValue& result = *in.a;
+    const double number = realOp<kOperator>(numberAs<kLeft>(left), y);
+    const int16_t leftLevel = left.level, rightLevel = right.level;
+    takeLeft(in, result, left);
+    result.type = Real;
+    result.realValue = number;
+    setQuality(result, leftLevel, rightLevel);
+    markWritten(in);
+    return true;
+}
+
+template <int kOperator>
 ZENTREL_HOT bool numberArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
@@ -137,9 +174,9 @@ ZENTREL_HOT bool numberArithmetic(const Instr& in) {
         return false;
     }
     const double y = numberOf(right);
-    if (kOp == Op::DivNum && y == 0.0) return false;
+    if (kOperator == 3 && y == 0.0) return false;
     CalcValue& result = *in.a;
-    const double number = realOp<kOp>(numberOf(left), y);
+    const double number = realOp<kOperator>(numberOf(left), y);
     const ValueType type = left.type == Real4 && right.type == Real4 ? Real4 : Real;
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft(in, result, left);
@@ -350,8 +387,9 @@ bool caseMatches(Instr& in, const Blame& blame) {
     return matches;
 }
 
-// The bounds are fixed before the first pass; false when the loop makes no pass.
-bool forPrepare(const Instr& in) {
+// The bounds are fixed before the first pass; false when the loop makes no pass. The loop's
+// stepping instruction, just before the exit, learns the step's direction.
+bool forPrepare(const Instr& in, Instr* code) {
     const CalcValue& start = *in.b;
     const CalcValue& end = *in.c;
     const CalcValue& step = *in.a;
@@ -362,18 +400,22 @@ bool forPrepare(const Instr& in) {
     counter.status = kStatusNoStatus;
     counter.level = kLevelNoLevel;
     const int32_t by = step.intValue;
+    code[in.target - 1].op = by > 0 ? Op::ForUp : Op::ForDown;
     return !(by == 0 || (by > 0 && start.intValue > end.intValue) ||
              (by < 0 && start.intValue < end.intValue));
 }
 
 // Steps the variable's stored integer, which the body may have changed; false, with the
 // variable as it was, where the next step would leave the 32-bit range or pass the end.
+template <int kDirection>
 ZENTREL_HOT bool forNext(const Instr& in) {
     int32_t& counter = in.entry->value.intValue;
     const int32_t by = in.a->intValue;
     int32_t next = 0;
     if (__builtin_add_overflow(counter, by, &next)) return false;
     counter = next;
+    if constexpr (kDirection > 0) return next <= in.c->intValue;
+    if constexpr (kDirection < 0) return next >= in.c->intValue;
     return by > 0 ? next <= in.c->intValue : next >= in.c->intValue;
 }
 
@@ -409,10 +451,12 @@ void hook(const Instr& in, const Blame& blame) {
 void runCompiledScript(CompiledScript& script) {
     static void* const kHandlers[] = {
         &&End, &&Move, &&Store, &&Fresh, &&Raise, &&Add, &&Sub, &&Mul, &&Div, &&AddInt,
-        &&SubInt, &&MulInt, &&DivInt, &&AddNum, &&SubNum, &&MulNum, &&DivNum, &&Pow, &&Concat,
+        &&SubInt, &&MulInt, &&DivInt, &&AddRR, &&SubRR, &&MulRR, &&DivRR, &&AddIR, &&SubIR,
+        &&MulIR, &&DivIR, &&AddRI, &&SubRI, &&MulRI, &&DivRI, &&AddNum, &&SubNum, &&MulNum,
+        &&DivNum, &&Pow, &&Concat,
         &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
-        &&CaseInt, &&ForPrep, &&ForLoop, &&Hook};
+        &&CaseInt, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code.data();
@@ -456,28 +500,64 @@ Div:
     arithmetic(*ip, BLAME);
     NEXT();
 AddInt:
-    if (!integerArithmetic<Op::AddInt>(*ip)) arithmetic(*ip, BLAME);
+    if (!integerArithmetic<0>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 SubInt:
-    if (!integerArithmetic<Op::SubInt>(*ip)) arithmetic(*ip, BLAME);
+    if (!integerArithmetic<1>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 MulInt:
-    if (!integerArithmetic<Op::MulInt>(*ip)) arithmetic(*ip, BLAME);
+    if (!integerArithmetic<2>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 DivInt:
-    if (!integerArithmetic<Op::DivInt>(*ip)) arithmetic(*ip, BLAME);
+    if (!integerArithmetic<3>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+AddRR:
+    if (!exactArithmetic<0, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+SubRR:
+    if (!exactArithmetic<1, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+MulRR:
+    if (!exactArithmetic<2, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+DivRR:
+    if (!exactArithmetic<3, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+AddIR:
+    if (!exactArithmetic<0, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+SubIR:
+    if (!exactArithmetic<1, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+MulIR:
+    if (!exactArithmetic<2, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+DivIR:
+    if (!exactArithmetic<3, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+AddRI:
+    if (!exactArithmetic<0, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+SubRI:
+    if (!exactArithmetic<1, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+MulRI:
+    if (!exactArithmetic<2, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+DivRI:
+    if (!exactArithmetic<3, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 AddNum:
-    if (!numberArithmetic<Op::AddNum>(*ip)) arithmetic(*ip, BLAME);
+    if (!numberArithmetic<0>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 SubNum:
-    if (!numberArithmetic<Op::SubNum>(*ip)) arithmetic(*ip, BLAME);
+    if (!numberArithmetic<1>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 MulNum:
-    if (!numberArithmetic<Op::MulNum>(*ip)) arithmetic(*ip, BLAME);
+    if (!numberArithmetic<2>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 DivNum:
-    if (!numberArithmetic<Op::DivNum>(*ip)) arithmetic(*ip, BLAME);
+    if (!numberArithmetic<3>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 Pow:
     power(*ip, BLAME);
@@ -544,9 +624,13 @@ CaseInt: {
     JUMP_IF(matches);
 }
 ForPrep:
-    JUMP_IF(!forPrepare(*ip));
+    JUMP_IF(!forPrepare(*ip, code));
 ForLoop:
-    JUMP_IF(forNext(*ip));
+    JUMP_IF(forNext<0>(*ip));
+ForUp:
+    JUMP_IF(forNext<1>(*ip));
+ForDown:
+    JUMP_IF(forNext<-1>(*ip));
 Hook:
     hook(*ip, BLAME);
     NEXT();
