@@ -1,7 +1,10 @@
 // The compiler: one pass over the bound tree, emitting the code of code.h. Statement lists and
 // the left spines of operator chains (a + b + c, a AND b AND c, ELSEIF chains) are walked in
 // loops; only nesting recurses, and the parser bounds nesting.
+#include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "interp/code.h"
 #include "interp/interpreter.h"
@@ -22,11 +25,21 @@ struct Exits {
 };
 
 struct State {
+    State(ScriptContext& forContext, CompiledScript& into) : context(forContext), script(into) {}
     ScriptContext& context;
     CompiledScript& script;
     std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
     size_t tempTop = 0;           // temporaries in use, a stack
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
+    CalcValue* null = nullptr;      // the literal NULL: a new value
+    // One slot per distinct constant: scripts repeat the same few numbers and texts.
+    std::unordered_map<int32_t, CalcValue*> integers;
+    std::unordered_map<uint64_t, CalcValue*> reals;
+    std::unordered_map<std::string_view, CalcValue*> texts;
+    // Working lists, shared so that compiling allocates nothing per statement: the spines of
+    // the chains being compiled (a stack, for chains within chains) and the nodes of a search.
+    std::vector<const SyntaxNode*> spines;
+    std::vector<const SyntaxNode*> pending;
 };
 
 // ---- emitting ----
@@ -62,11 +75,36 @@ CalcValue* newTemp(State& s) {
 CalcValue* newConstant(State& s) { return &s.script.constants.emplace_back(); }
 
 CalcValue* integerConstant(State& s, int32_t number) {
+    CalcValue*& slot = s.integers[number];
+    if (slot != nullptr) return slot;
     CalcValue* value = newConstant(s);
     value->type = Integer;
     value->intValue = number;
     markConstant(*value);
-    return value;
+    return slot = value;
+}
+
+CalcValue* realConstant(State& s, double number) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    CalcValue*& slot = s.reals[bits];
+    if (slot != nullptr) return slot;
+    CalcValue* value = newConstant(s);
+    value->type = Real;
+    value->realValue = number;
+    markConstant(*value);
+    return slot = value;
+}
+
+CalcValue* textConstant(State& s, const char* text, int32_t length) {
+    const std::string_view key(text, static_cast<size_t>(length));
+    CalcValue*& slot = s.texts[key];  // the key's text is the tree's, which outlives compiling
+    if (slot != nullptr) return slot;
+    CalcValue* value = newConstant(s);
+    value->type = Character;
+    value->textValue.assign(key);
+    markConstant(*value);
+    return slot = value;
 }
 
 void emitRaise(State& s, Errors code, uint8_t texts, const SyntaxNode* node) {
@@ -106,28 +144,21 @@ bool qualityKeyword(TokenKind kind, int32_t& code) {
     }
 }
 
+CalcValue* nullConstant(State& s) {
+    if (s.null == nullptr) s.null = newConstant(s);  // a new value is Null already
+    return s.null;
+}
+
 // The slot of a leaf's value, or null when the node is not a leaf.
 CalcValue* leafSlot(State& s, const SyntaxNode* node) {
     int32_t code = 0;
     switch (node->kind) {
     case Int_Const: return integerConstant(s, node->value.integer);
-    case Real_Const: {
-        CalcValue* value = newConstant(s);
-        value->type = Real;
-        value->realValue = *node->value.real;
-        markConstant(*value);
-        return value;
-    }
-    case Char_Const: {
-        CalcValue* value = newConstant(s);
-        value->type = Character;
-        value->textValue.assign(node->value.text, static_cast<size_t>(node->length));
-        markConstant(*value);
-        return value;
-    }
-    case Null: return newConstant(s);  // a new value is Null already
+    case Real_Const: return realConstant(s, *node->value.real);
+    case Char_Const: return textConstant(s, node->value.text, node->length);
+    case Null: return nullConstant(s);
     case Name: case Colon: case TimeShift:
-        if (node->parameter == nullptr) return newConstant(s);
+        if (node->parameter == nullptr) return nullConstant(s);
         return &node->parameter->value;
     default:
         if (qualityKeyword(node->kind, code)) return integerConstant(s, code);
@@ -137,8 +168,9 @@ CalcValue* leafSlot(State& s, const SyntaxNode* node) {
 
 // True when the subtree names the entry anywhere, calls included: an operand computed after
 // the entry has been written in place must not read it.
-bool mentionsEntry(const SyntaxNode* root, const ParameterEntry* entry) {
-    std::vector<const SyntaxNode*> pending{root};
+bool mentionsEntry(State& s, const SyntaxNode* root, const ParameterEntry* entry) {
+    std::vector<const SyntaxNode*>& pending = s.pending;
+    pending.assign(1, root);
     while (!pending.empty()) {
         const SyntaxNode* node = pending.back();
         pending.pop_back();
@@ -179,21 +211,21 @@ Op arithmeticOp(TokenKind kind) {
 // entry, or, when its right operand is the entry itself, a store does.
 CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntry* entry,
                  bool lite) {
-    std::vector<const SyntaxNode*> spine;
+    // This chain's spine sits on top of the shared stack, above the chains that contain it.
+    const size_t base = s.spines.size();
     const SyntaxNode* bottom = top;
-    for (; isSpineOperator(bottom->kind); bottom = bottom->left) spine.push_back(bottom);
+    for (; isSpineOperator(bottom->kind); bottom = bottom->left) s.spines.push_back(bottom);
+    const size_t count = s.spines.size() - base;
     if (into == nullptr) into = newTemp(s);
     bool inPlace = true;
-    if (entry != nullptr) {
-        for (const SyntaxNode* node : spine) {
-            if (mentionsEntry(node->right, entry)) inPlace = false;
-        }
+    for (size_t i = 0; entry != nullptr && inPlace && i < count; ++i) {
+        inPlace = !mentionsEntry(s, s.spines[base + i]->right, entry);
     }
     CalcValue* work = inPlace ? into : newTemp(s);
     const size_t mark = s.tempTop;
     CalcValue* accumulated = operand(s, bottom, lite);
-    for (size_t i = spine.size(); i-- > 0;) {
-        const SyntaxNode* node = spine[i];
+    for (size_t i = count; i-- > 0;) {
+        const SyntaxNode* node = s.spines[base + i];
         CalcValue* right = operand(s, node->right, true);
         CalcValue* result = i == 0 && right != into ? into : work;
         const int32_t index = emit(s, arithmeticOp(node->kind), result, accumulated, right, node);
@@ -203,6 +235,7 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
         accumulated = result;
         s.tempTop = mark;
     }
+    s.spines.resize(base);
     if (accumulated != into) {
         const int32_t store = emit(s, entry != nullptr ? Op::Store : Op::Move, into, accumulated,
                                    nullptr, top);
@@ -345,25 +378,28 @@ void comparison(State& s, const SyntaxNode* node, const Exits& exits) {
 // any Unknown makes the whole Unknown. The running truth stands in a temporary.
 void logicalChain(State& s, const SyntaxNode* top, const Exits& exits) {
     const TokenKind kind = top->kind;
-    std::vector<const SyntaxNode*> terms;
+    // The terms sit on top of the shared stack, like a chain's spine.
+    const size_t base = s.spines.size();
     const SyntaxNode* node = top;
-    for (; node->kind == kind; node = node->left) terms.push_back(node->right);
-    terms.push_back(node);
+    for (; node->kind == kind; node = node->left) s.spines.push_back(node->right);
+    s.spines.push_back(node);
+    const size_t count = s.spines.size() - base;
     const Truth decisive = kind == And ? False : True;
     const Truth otherwise = kind == And ? True : False;
     CalcValue* running = newTemp(s);
     const int32_t init = emit(s, Op::TruthSet, running, nullptr, nullptr, nullptr);
     at(s, init).sub = static_cast<uint8_t>(otherwise);
-    for (size_t i = terms.size(); i-- > 0;) {
+    for (size_t i = count; i-- > 0;) {
         const int32_t next = newLabel(s), mark = newLabel(s);
         Exits term{next, next, mark, mark};
         if (decisive == False) term.onFalse = exits.onFalse; else term.onTrue = exits.onTrue;
-        condition(s, terms[i], term);
+        condition(s, s.spines[base + i], term);
         place(s, mark);
         const int32_t unknown = emit(s, Op::TruthSet, running, nullptr, nullptr, nullptr);
         at(s, unknown).sub = static_cast<uint8_t>(Unknown);
         place(s, next);
     }
+    s.spines.resize(base);
     const uint8_t possible = static_cast<uint8_t>((1u << otherwise) | kOnUnknown);
     jumpOnOutcomes(s, exits, possible, -1, running);
 }
@@ -582,7 +618,7 @@ void resolveLabels(State& s) {
 CompiledScript* compileScript(ScriptContext& context) {
     auto* script = new CompiledScript;
     try {
-        State s{context, *script, {}, 0, nullptr};
+        State s(context, *script);
         statements(s, context.root);
         emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);
