@@ -29,6 +29,7 @@ enum class Op : uint8_t {
     Move,         // a := b, every field (copyValue)
     Store,        // entry's value := b, every field; entry written
     Fresh,        // a := a new value (Null, quality 0, no attributes)
+    Select,       // a := b as a SELECT's selector: kind, payload and record reference
     Raise,        // raise error sub (as Errors) at blame.first, with its token described
     Add, Sub, Mul, Div,          // a := b op c, watching the kinds (sub: the operator's TokenKind)
     AddInt, SubInt, MulInt, DivInt,  // both Integer (DivInt: divisor not 0), else generic

@@ -554,7 +554,7 @@ void selectStatement(State& s, const SyntaxNode* node) {
     const size_t mark = s.tempTop;
     CalcValue* selector = newTemp(s);
     CalcValue* value = produce(s, node->left, selector, nullptr, false);
-    if (value != selector) emit(s, Op::Move, selector, value, nullptr, node->left);
+    if (value != selector) emit(s, Op::Select, selector, value, nullptr, node->left);
     const int32_t end = newLabel(s);
     for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
         if (clause->kind == Else) {

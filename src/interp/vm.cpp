@@ -41,6 +41,16 @@ void renew(CalcValue& value) {
 
 #define ZENTREL_HOT [[gnu::always_inline]] inline
 
+// The case tests read of the selector its kind, its payload (a text included) and its record
+// reference, which reads a text case value with the format of the selector's field.
+void selectorFrom(CalcValue& selector, const CalcValue& value) {
+    selector.type = value.type;
+    selector.realValue = value.realValue;  // the whole payload slot, whichever number it holds
+    selector.recordId = value.recordId;
+    selector.fieldTag = value.fieldTag;
+    if (value.type == Character) selector.textValue = value.textValue;
+}
+
 // The result's attributes from the left operand, before a fast operation sets the rest.
 ZENTREL_HOT void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) {
     if (&result == &left) return;
@@ -450,7 +460,7 @@ void hook(const Instr& in, const Blame& blame) {
 #pragma GCC diagnostic ignored "-Wpedantic"
 void runCompiledScript(CompiledScript& script) {
     static void* const kHandlers[] = {
-        &&End, &&Move, &&Store, &&Fresh, &&Raise, &&Add, &&Sub, &&Mul, &&Div, &&AddInt,
+        &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div, &&AddInt,
         &&SubInt, &&MulInt, &&DivInt, &&AddRR, &&SubRR, &&MulRR, &&DivRR, &&AddIR, &&SubIR,
         &&MulIR, &&DivIR, &&AddRI, &&SubRI, &&MulRI, &&DivRI, &&AddNum, &&SubNum, &&MulNum,
         &&DivNum, &&Pow, &&Concat,
@@ -490,6 +500,9 @@ Store:
     NEXT();
 Fresh:
     renew(*ip->a);
+    NEXT();
+Select:
+    selectorFrom(*ip->a, *ip->b);
     NEXT();
 Raise:
     raise(*ip, BLAME);
