@@ -79,11 +79,14 @@ double storedReal(BenchCalculation& host, const char* name) { return storedReal(
 
 struct Workload {
     const char* name;
-    int32_t passes;  // the anchors' count
+    int32_t passes;  // the anchors' count (for the extra workloads, their Lua programs')
     std::string (*script)(int32_t passes);
     // What the run stored, and what it must be, in the anchors' format.
     std::string (*result)(BenchCalculation& host);
     std::string (*expected)(int32_t passes);
+    // Seconds each repetition runs at least, when not --benchmark_min_time's (which it then
+    // overrides): shorter for the extra workloads, to keep a whole comparison run short.
+    double minTime = 0.0;
 };
 
 std::string loopIntScript(int32_t passes) {
@@ -176,6 +179,7 @@ const Workload kLoopReal{"loop_real", kLoopPasses, loopRealScript, loopRealResul
                          loopRealExpected};
 const Workload kBranchy{"branchy", kBranchyPasses, branchyScript, branchyResult, branchyExpected};
 const Workload kStrings{"strings", kStringPasses, stringsScript, stringsResult, stringsExpected};
+
 // ---- workloads beyond the anchors' (their Lua programs are in anchors_extra/) -------------
 
 constexpr int32_t kIfBodyPasses = 10000000;
@@ -183,6 +187,7 @@ constexpr int32_t kDoLoopPasses = 10000000;
 constexpr int32_t kKindChangePasses = 3000000;
 constexpr int32_t kTextComparePasses = 2000000;
 constexpr int32_t kNestedSelectPasses = 5000000;
+constexpr double kExtraMinTime = 0.2;
 
 // loop_int's body inside a multi-line IF that always holds, with a Real sum beside it.
 std::string ifBodyScript(int32_t passes) {
@@ -333,21 +338,24 @@ std::string nestedSelectExpected(int32_t passes) {
     return format("%d %d %d %d %d %d", hits[0], hits[1], hits[2], hits[3], hits[4], hits[5]);
 }
 
-const Workload kIfBody{"if_body", kIfBodyPasses, ifBodyScript, ifBodyResult, ifBodyExpected};
-const Workload kDoWhile{"do_while", kDoLoopPasses, doWhileScript, loopIntResult, loopIntExpected};
-const Workload kDoUntil{"do_until", kDoLoopPasses, doUntilScript, loopIntResult, loopIntExpected};
+const Workload kIfBody{"if_body", kIfBodyPasses, ifBodyScript, ifBodyResult, ifBodyExpected,
+                       kExtraMinTime};
+const Workload kDoWhile{"do_while", kDoLoopPasses, doWhileScript, loopIntResult, loopIntExpected,
+                        kExtraMinTime};
+const Workload kDoUntil{"do_until", kDoLoopPasses, doUntilScript, loopIntResult, loopIntExpected,
+                        kExtraMinTime};
 const Workload kKindChange{"kind_change", kKindChangePasses, kindChangeScript, realSumResult,
-                           kindChangeExpected};
+                           kindChangeExpected, kExtraMinTime};
 const Workload kKindChangeIfExp{"kind_change_ifexp", kKindChangePasses, kindChangeIfExpScript,
-                                realSumResult, kindChangeExpected};
+                                realSumResult, kindChangeExpected, kExtraMinTime};
 const Workload kTextCompare{"text_compare", kTextComparePasses, textCompareScript,
-                            textCompareResult, textCompareExpected};
+                            textCompareResult, textCompareExpected, kExtraMinTime};
 const Workload kNestedSelect{"nested_select", kNestedSelectPasses, nestedSelectScript,
-                             nestedSelectResult, nestedSelectExpected};
+                             nestedSelectResult, nestedSelectExpected, kExtraMinTime};
 
-const Workload* const kLoops[] = {&kLoopInt,      &kLoopReal,   &kBranchy,     &kStrings,
-                                  &kIfBody,       &kDoWhile,    &kDoUntil,     &kKindChange,
-                                  &kKindChangeIfExp, &kTextCompare, &kNestedSelect};
+const Workload* const kLoops[] = {
+    &kLoopInt, &kLoopReal,   &kBranchy,         &kStrings,     &kIfBody,      &kDoWhile,
+    &kDoUntil, &kKindChange, &kKindChangeIfExp, &kTextCompare, &kNestedSelect};
 
 // small_run: the anchors' five-line calculation, written with the multi-line IF.
 const std::string& smallRunScript() {
@@ -602,9 +610,10 @@ int main(int argc, char** argv) {
     int restCount = static_cast<int>(rest.size());
 
     for (const Workload* workload : kLoops) {
-        benchmark::RegisterBenchmark(workload->name, BM_Loop, workload)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        auto* registered = benchmark::RegisterBenchmark(workload->name, BM_Loop, workload)
+                               ->Unit(benchmark::kMillisecond)
+                               ->UseRealTime();
+        if (workload->minTime > 0) registered->MinTime(workload->minTime);
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     auto* smallRun = benchmark::RegisterBenchmark("small_run", BM_SmallRun)
@@ -614,7 +623,8 @@ int main(int argc, char** argv) {
     if (cores > 1) smallRun->Threads(cores);
     benchmark::RegisterBenchmark("round_robin", BM_RoundRobin)
         ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MinTime(kExtraMinTime);
 
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
