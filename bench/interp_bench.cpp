@@ -84,9 +84,10 @@ struct Workload {
     // What the run stored, and what it must be, in the anchors' format.
     std::string (*result)(BenchCalculation& host);
     std::string (*expected)(int32_t passes);
-    // Seconds each repetition runs at least, when not --benchmark_min_time's (which it then
-    // overrides): shorter for the extra workloads, to keep a whole comparison run short.
-    double minTime = 0.0;
+    // Runs in each repetition, when not as many as --benchmark_min_time asks for (which this
+    // then overrides): two for the extra workloads, one that parses and one that takes the
+    // script kept, to keep a whole comparison run short.
+    int64_t iterations = 0;
 };
 
 std::string loopIntScript(int32_t passes) {
@@ -182,12 +183,14 @@ const Workload kStrings{"strings", kStringPasses, stringsScript, stringsResult, 
 
 // ---- workloads beyond the anchors' (their Lua programs are in anchors_extra/) -------------
 
-constexpr int32_t kIfBodyPasses = 10000000;
-constexpr int32_t kDoLoopPasses = 10000000;
-constexpr int32_t kKindChangePasses = 3000000;
-constexpr int32_t kTextComparePasses = 2000000;
-constexpr int32_t kNestedSelectPasses = 5000000;
-constexpr double kExtraMinTime = 0.2;
+// Counts for runs of about a tenth of a second.
+constexpr int32_t kIfBodyPasses = 5000000;
+constexpr int32_t kDoLoopPasses = 5000000;
+constexpr int32_t kKindChangePasses = 1500000;
+constexpr int32_t kTextComparePasses = 500000;
+constexpr int32_t kNestedSelectPasses = 3000000;
+constexpr int64_t kExtraIterations = 2;
+constexpr double kRoundRobinMinTime = 0.2;
 
 // loop_int's body inside a multi-line IF that always holds, with a Real sum beside it.
 std::string ifBodyScript(int32_t passes) {
@@ -339,19 +342,19 @@ std::string nestedSelectExpected(int32_t passes) {
 }
 
 const Workload kIfBody{"if_body", kIfBodyPasses, ifBodyScript, ifBodyResult, ifBodyExpected,
-                       kExtraMinTime};
+                       kExtraIterations};
 const Workload kDoWhile{"do_while", kDoLoopPasses, doWhileScript, loopIntResult, loopIntExpected,
-                        kExtraMinTime};
+                        kExtraIterations};
 const Workload kDoUntil{"do_until", kDoLoopPasses, doUntilScript, loopIntResult, loopIntExpected,
-                        kExtraMinTime};
+                        kExtraIterations};
 const Workload kKindChange{"kind_change", kKindChangePasses, kindChangeScript, realSumResult,
-                           kindChangeExpected, kExtraMinTime};
+                           kindChangeExpected, kExtraIterations};
 const Workload kKindChangeIfExp{"kind_change_ifexp", kKindChangePasses, kindChangeIfExpScript,
-                                realSumResult, kindChangeExpected, kExtraMinTime};
+                                realSumResult, kindChangeExpected, kExtraIterations};
 const Workload kTextCompare{"text_compare", kTextComparePasses, textCompareScript,
-                            textCompareResult, textCompareExpected, kExtraMinTime};
+                            textCompareResult, textCompareExpected, kExtraIterations};
 const Workload kNestedSelect{"nested_select", kNestedSelectPasses, nestedSelectScript,
-                             nestedSelectResult, nestedSelectExpected, kExtraMinTime};
+                             nestedSelectResult, nestedSelectExpected, kExtraIterations};
 
 const Workload* const kLoops[] = {
     &kLoopInt, &kLoopReal,   &kBranchy,         &kStrings,     &kIfBody,      &kDoWhile,
@@ -443,13 +446,20 @@ void BM_Loop(benchmark::State& state, const Workload* workload) {
 
     const std::string script = workload->script(workload->passes);
     const std::string expected = workload->expected(workload->passes);
-    uint64_t heap = 0, operatorNew = 0;
+    // The first run of the script parses it and compiles its code; the later ones take it kept.
+    // Allocations are counted on those, like the one-pass figure, when there are any.
+    uint64_t heap = 0, operatorNew = 0, countedRuns = 0;
+    bool first = true;
     for (auto _ : state) {
         const AllocationCounts before = allocationCounts();
         runChecked(*host, script);
         const AllocationCounts after = allocationCounts();
-        heap += after.heap - before.heap;
-        operatorNew += after.operatorNew - before.operatorNew;
+        if (!first || state.max_iterations == 1) {
+            heap += after.heap - before.heap;
+            operatorNew += after.operatorNew - before.operatorNew;
+            ++countedRuns;
+        }
+        first = false;
         const std::string got = workload->result(*host);
         if (got != expected) abortRun(workload->name, "stored " + got + ", expected " + expected);
     }
@@ -457,17 +467,19 @@ void BM_Loop(benchmark::State& state, const Workload* workload) {
 
     const auto runs = static_cast<double>(state.iterations());
     const double passes = runs * workload->passes;
+    const auto counted = static_cast<double>(countedRuns);
     state.SetItemsProcessed(static_cast<int64_t>(passes));
     state.SetLabel("checksum " + expected);
     state.counters["time_per_pass"] =
         benchmark::Counter(passes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["heap_per_pass"] = static_cast<double>(heap) / passes;
-    state.counters["new_per_pass"] = static_cast<double>(operatorNew) / passes;
-    state.counters["heap_per_run"] = static_cast<double>(heap) / runs;
+    state.counters["heap_per_pass"] = static_cast<double>(heap) / (counted * workload->passes);
+    state.counters["new_per_pass"] =
+        static_cast<double>(operatorNew) / (counted * workload->passes);
+    state.counters["heap_per_run"] = static_cast<double>(heap) / counted;
     state.counters["heap_per_run_1pass"] = static_cast<double>(fixedHeap);
     // What each pass beyond the first adds: zero when the loop itself never allocates.
     state.counters["extra_heap_per_pass"] =
-        (static_cast<double>(heap) / runs - static_cast<double>(fixedHeap)) /
+        (static_cast<double>(heap) / counted - static_cast<double>(fixedHeap)) /
         (workload->passes - 1);
 }
 
@@ -613,7 +625,7 @@ int main(int argc, char** argv) {
         auto* registered = benchmark::RegisterBenchmark(workload->name, BM_Loop, workload)
                                ->Unit(benchmark::kMillisecond)
                                ->UseRealTime();
-        if (workload->minTime > 0) registered->MinTime(workload->minTime);
+        if (workload->iterations > 0) registered->Iterations(workload->iterations);
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     auto* smallRun = benchmark::RegisterBenchmark("small_run", BM_SmallRun)
@@ -624,7 +636,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("round_robin", BM_RoundRobin)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
-        ->MinTime(kExtraMinTime);
+        ->MinTime(kRoundRobinMinTime);
 
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;

@@ -272,9 +272,9 @@ SYSTEMS = ["zentrel", "lua5.4", "luajit-joff", "luajit", "cpython", "cpp"]
 PASSES = {"loop_int": 10_000_000, "loop_real": 10_000_000, "branchy": 5_000_000,
           "strings": 1_000_000,
           # bench/anchors_extra's workloads, whose programs use the same counts by default
-          "if_body": 10_000_000, "do_while": 10_000_000, "do_until": 10_000_000,
-          "kind_change": 3_000_000, "kind_change_ifexp": 3_000_000,
-          "text_compare": 2_000_000, "nested_select": 5_000_000}
+          "if_body": 5_000_000, "do_while": 5_000_000, "do_until": 5_000_000,
+          "kind_change": 1_500_000, "kind_change_ifexp": 1_500_000,
+          "text_compare": 500_000, "nested_select": 3_000_000}
 ROWS = [(w, "ns/pass") for w in PASSES] + [
     ("small_run_load", "us/run"), ("round_robin", "us/run"), ("small_run", "ns/call")]
 LABEL = {"small_run_load": "small_run (whole run from text)",

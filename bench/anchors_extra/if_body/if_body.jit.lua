@@ -2,7 +2,7 @@
 -- holds, a Real sum beside it. floor(i / 3) is exact for i < 2^50 and every partial sum is an
 -- integer below 2^47, exact in a double; wrap to signed 32 bits once at the end.
 local floor = math.floor
-local n = tonumber(arg[1]) or 10000000
+local n = tonumber(arg[1]) or 5000000
 local s, r = 0, 0.0
 for i = 1, n do
   if i > 0 then

@@ -2,7 +2,7 @@
 -- (32-bit wrapping integers; loop_int's body inside an IF that always holds, a Real sum beside
 -- it). // is floor division (= truncation since i > 0); S stays below 2^47, so wrapping once
 -- at the end equals wrapping after every operation.
-local n = math.tointeger(tonumber(arg[1])) or 10000000
+local n = math.tointeger(tonumber(arg[1])) or 5000000
 local s, r = 0, 0.0
 for i = 1, n do
   if i > 0 then

@@ -2,7 +2,7 @@
 -- real for the second and a text of digits for the last; R = R + V reads it in every phase
 -- (the text through Lua's string-to-number coercion, as the script's text reads as a number).
 -- i <= n / 3 holds exactly for i <= floor(n / 3), so no integer division is needed.
-local n = tonumber(arg[1]) or 3000000
+local n = tonumber(arg[1]) or 1500000
 local first, second = n / 3, 2 * n / 3
 local r = 0.0
 local v

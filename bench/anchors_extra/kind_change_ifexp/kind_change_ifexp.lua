@@ -1,7 +1,7 @@
 -- kind_change_ifexp (Lua 5.4 and LuaJIT): kind_change with the value picked by an expression,
 -- V = IF I <= N/3 THEN I ELSE IF I <= 2N/3 THEN I * 0.5 ELSE "" & I, written with Lua's
 -- and/or idiom (safe here: no branch gives false or nil).
-local n = tonumber(arg[1]) or 3000000
+local n = tonumber(arg[1]) or 1500000
 local first, second = n / 3, 2 * n / 3
 local r = 0.0
 local v

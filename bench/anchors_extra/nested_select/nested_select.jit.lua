@@ -1,7 +1,7 @@
 -- nested_select (LuaJIT, Lua 5.1 dialect: doubles, no //): a SELECT CASE on I mod 5 with a SELECT CASE on
 -- I mod 3 inside CASE 0 and one on I mod 4 inside CASE 1, 2, as if-chains; counts the hits.
 local floor = math.floor
-local n = tonumber(arg[1]) or 5000000
+local n = tonumber(arg[1]) or 3000000
 local h0, h1, h2, h3, h4, h5 = 0, 0, 0, 0, 0, 0
 for i = 1, n do
   local a = i - floor(i / 5) * 5

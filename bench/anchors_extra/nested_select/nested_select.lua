@@ -1,6 +1,6 @@
 -- nested_select (Lua 5.4): a SELECT CASE on I mod 5 with a SELECT CASE on
 -- I mod 3 inside CASE 0 and one on I mod 4 inside CASE 1, 2, as if-chains; counts the hits.
-local n = math.tointeger(tonumber(arg[1])) or 5000000
+local n = math.tointeger(tonumber(arg[1])) or 3000000
 local h0, h1, h2, h3, h4, h5 = 0, 0, 0, 0, 0, 0
 for i = 1, n do
   local a = i - (i // 5) * 5

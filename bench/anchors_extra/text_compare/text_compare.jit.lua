@@ -2,7 +2,7 @@
 -- with the text "7" and (read as a number) with 3, counting hits, and the text "1" & D added
 -- to a real sum. An integral double turns into a text without a fraction ("7").
 local floor = math.floor
-local n = tonumber(arg[1]) or 2000000
+local n = tonumber(arg[1]) or 500000
 local c, e, s = 0, 0, 0.0
 for i = 1, n do
   local d = i - floor(i / 10) * 10
