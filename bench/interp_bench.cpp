@@ -12,6 +12,8 @@
 //                                and round_robin) and prints its result, time and heap
 //                                allocations; for profilers, which need one short run and
 //                                nothing around it
+//   --zentrel_script=NAME[:COUNT] prints the script of a loop workload (COUNT passes), or the
+//                                text of round_robin's run COUNT, e.g. for `zentrel check`
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -592,6 +594,26 @@ int runOnce(const std::string& request) {
     return 0;
 }
 
+int printScript(const std::string& request) {
+    const size_t colon = request.find(':');
+    const std::string name = request.substr(0, colon);
+    const int32_t count =
+        colon == std::string::npos ? 0 : static_cast<int32_t>(std::atol(request.c_str() + colon + 1));
+    if (name == "round_robin") {
+        const int32_t run = count > 0 ? count : 1;
+        std::fputs(roundRobinScripts()[static_cast<size_t>(roundRobinConstant(run))].c_str(), stdout);
+        return 0;
+    }
+    for (const Workload* workload : kLoops) {
+        if (name == workload->name) {
+            std::fputs(workload->script(count > 0 ? count : workload->passes).c_str(), stdout);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "zentrel_bench_interp: no workload %s\n", name.c_str());
+    return 2;
+}
+
 // Interposing works only if the shared libraries' calls reach this binary's definitions: a
 // hidden symbol or a library bound to itself would leave every allocation figure at zero. The
 // run below makes std::string blocks in libzentrel (operator new) and BSTRs in the platform
@@ -617,6 +639,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--zentrel_checksums") == 0) return printChecksums();
         if (std::strncmp(argv[i], "--zentrel_run=", 14) == 0) return runOnce(argv[i] + 14);
+        if (std::strncmp(argv[i], "--zentrel_script=", 17) == 0) return printScript(argv[i] + 17);
         rest.push_back(argv[i]);
     }
     int restCount = static_cast<int>(rest.size());
