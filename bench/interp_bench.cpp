@@ -1,15 +1,19 @@
 // Whole runs of the interpreter through execute_zentrel_exx, as a calculation engine makes
 // them, on the workloads of the comparison programs in ../shared/bench-anchors: the same
 // scripts, the same counts and the same checksums, so the figures set side by side mean the
-// same work. Every timed run's result is checked against a C++ reference of the workload; a
-// figure of a run that went wrong would be worse than none.
+// same work. The workloads beyond the anchors' (if_body to nested_select, round_robin) have
+// their Lua programs in anchors_extra/. Every timed run's result is checked against a C++
+// reference of the workload; a figure of a run that went wrong would be worse than none.
 //
 // Besides Google Benchmark's own flags:
 //   --zentrel_checksums          runs each workload once at the anchors' counts and prints
 //                                "workload result" lines in the anchors' formats
-//   --zentrel_run=NAME[:COUNT]   runs one workload once (COUNT passes, or runs for small_run)
-//                                and prints its result, time and heap allocations; for
-//                                profilers, which need one short run and nothing around it
+//   --zentrel_run=NAME[:COUNT]   runs one workload once (COUNT passes, or runs for small_run
+//                                and round_robin) and prints its result, time and heap
+//                                allocations; for profilers, which need one short run and
+//                                nothing around it
+//   --zentrel_script=NAME[:COUNT] prints the script of a loop workload (COUNT passes), or the
+//                                text of round_robin's run COUNT, e.g. for `zentrel check`
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -77,11 +81,15 @@ double storedReal(BenchCalculation& host, const char* name) { return storedReal(
 
 struct Workload {
     const char* name;
-    int32_t passes;  // the anchors' count
+    int32_t passes;  // the anchors' count (for the extra workloads, their Lua programs')
     std::string (*script)(int32_t passes);
     // What the run stored, and what it must be, in the anchors' format.
     std::string (*result)(BenchCalculation& host);
     std::string (*expected)(int32_t passes);
+    // Runs in each repetition, when not as many as --benchmark_min_time asks for (which this
+    // then overrides): two for the extra workloads, one that parses and one that takes the
+    // script kept, to keep a whole comparison run short.
+    int64_t iterations = 0;
 };
 
 std::string loopIntScript(int32_t passes) {
@@ -174,7 +182,185 @@ const Workload kLoopReal{"loop_real", kLoopPasses, loopRealScript, loopRealResul
                          loopRealExpected};
 const Workload kBranchy{"branchy", kBranchyPasses, branchyScript, branchyResult, branchyExpected};
 const Workload kStrings{"strings", kStringPasses, stringsScript, stringsResult, stringsExpected};
-const Workload* const kLoops[] = {&kLoopInt, &kLoopReal, &kBranchy, &kStrings};
+
+// ---- workloads beyond the anchors' (their Lua programs are in anchors_extra/) -------------
+
+// Counts for runs of about a tenth of a second.
+constexpr int32_t kIfBodyPasses = 5000000;
+constexpr int32_t kDoLoopPasses = 5000000;
+constexpr int32_t kKindChangePasses = 1500000;
+constexpr int32_t kTextComparePasses = 500000;
+constexpr int32_t kNestedSelectPasses = 3000000;
+constexpr int64_t kExtraIterations = 2;
+constexpr double kRoundRobinMinTime = 0.2;
+
+// loop_int's body inside a multi-line IF that always holds, with a Real sum beside it.
+std::string ifBodyScript(int32_t passes) {
+    return "S = 0\nR = 0.0\nFOR I = 1 TO " + std::to_string(passes) + "\n"
+           "    IF I > 0 THEN\n"
+           "        S = S + I * 2 - I / 3\n"
+           "        R = R + I * 0.5\n"
+           "    ENDIF\n"
+           "NEXT\n";
+}
+
+std::string ifBodyResult(BenchCalculation& host) {
+    return format("%d %.17g", storedInteger(host, "S"), storedReal(host, "R"));
+}
+
+std::string ifBodyExpected(int32_t passes) {
+    uint32_t s = 0;
+    double r = 0.0;
+    for (int32_t i = 1; i <= passes; ++i) {
+        s = s + static_cast<uint32_t>(i) * 2u - static_cast<uint32_t>(i / 3);
+        r = r + i * 0.5;
+    }
+    return format("%d %.17g", static_cast<int32_t>(s), r);
+}
+
+// loop_int's work with the counter kept by hand, tested before each pass.
+std::string doWhileScript(int32_t passes) {
+    return "S = 0\nI = 1\nDO WHILE I <= " + std::to_string(passes) + "\n"
+           "    S = S + I * 2 - I / 3\n    I = I + 1\nLOOP\n";
+}
+
+std::string doUntilScript(int32_t passes) {
+    return "S = 0\nI = 1\nDO UNTIL I > " + std::to_string(passes) + "\n"
+           "    S = S + I * 2 - I / 3\n    I = I + 1\nLOOP\n";
+}
+
+int64_t endOfFirstThird(int32_t passes) { return passes / 3; }
+int64_t endOfSecondThird(int32_t passes) { return 2 * static_cast<int64_t>(passes) / 3; }
+
+// V holds an Int for the first third of the passes, a Real for the second and a text that
+// reads as a number for the last; the sum reads it in every phase. (The language has no
+// length function, so the text is measured by what it reads as.)
+
+std::string kindChangeScript(int32_t passes) {
+    return "R = 0.0\nFOR I = 1 TO " + std::to_string(passes) + "\n"
+           "    IF I <= " + std::to_string(endOfFirstThird(passes)) + " THEN\n        V = I\n"
+           "    ELSEIF I <= " + std::to_string(endOfSecondThird(passes)) + " THEN\n"
+           "        V = I * 0.5\n"
+           "    ELSE\n        V = \"\" & I\n"
+           "    ENDIF\n"
+           "    R = R + V\n"
+           "NEXT\n";
+}
+
+// The same, the value picked by an IF expression.
+std::string kindChangeIfExpScript(int32_t passes) {
+    return "R = 0.0\nFOR I = 1 TO " + std::to_string(passes) + "\n"
+           "    V = IF I <= " + std::to_string(endOfFirstThird(passes)) + " THEN I ELSE IF I <= " +
+           std::to_string(endOfSecondThird(passes)) + " THEN I * 0.5 ELSE \"\" & I\n"
+           "    R = R + V\n"
+           "NEXT\n";
+}
+
+std::string realSumResult(BenchCalculation& host) { return format("%.17g", storedReal(host, "R")); }
+
+std::string kindChangeExpected(int32_t passes) {
+    const int64_t first = endOfFirstThird(passes), second = endOfSecondThird(passes);
+    double r = 0.0;
+    for (int32_t i = 1; i <= passes; ++i) {
+        // The text of the last third reads back as the number it was made from.
+        r = r + (i > first && i <= second ? i * 0.5 : i);
+    }
+    return format("%.17g", r);
+}
+
+// A digit as a text compared with a text and with a number, and a text made of digits added
+// to a Real.
+std::string textCompareScript(int32_t passes) {
+    return "C = 0\nE = 0\nS = 0.0\nFOR I = 1 TO " + std::to_string(passes) + "\n"
+           "    D = I - (I / 10) * 10\n"
+           "    T = \"\" & D\n"
+           "    IF T = \"7\" THEN\n        C = C + 1\n"
+           "    ELSEIF T = 3 THEN\n        E = E + 1\n"
+           "    ENDIF\n"
+           "    S = S + (\"1\" & D)\n"
+           "NEXT\n";
+}
+
+std::string textCompareResult(BenchCalculation& host) {
+    return format("%d %d %.17g", storedInteger(host, "C"), storedInteger(host, "E"),
+                  storedReal(host, "S"));
+}
+
+std::string textCompareExpected(int32_t passes) {
+    int32_t c = 0, e = 0;
+    double s = 0.0;
+    for (int32_t i = 1; i <= passes; ++i) {
+        const int32_t d = i % 10;
+        c += d == 7;
+        e += d == 3;
+        s = s + (10 + d);
+    }
+    return format("%d %d %.17g", c, e, s);
+}
+
+// A SELECT CASE inside two of the cases of another, on remainders by 5, 3 and 4.
+std::string nestedSelectScript(int32_t passes) {
+    return "H0 = 0\nH1 = 0\nH2 = 0\nH3 = 0\nH4 = 0\nH5 = 0\n"
+           "FOR I = 1 TO " + std::to_string(passes) + "\n"
+           "    A = I - (I / 5) * 5\n"
+           "    SELECT CASE A\n"
+           "    CASE 0\n"
+           "        B = I - (I / 3) * 3\n"
+           "        SELECT CASE B\n"
+           "        CASE 0\n            H0 = H0 + 1\n"
+           "        CASE 1\n            H1 = H1 + 1\n"
+           "        CASE ELSE\n            H2 = H2 + 1\n"
+           "        END SELECT\n"
+           "    CASE 1, 2\n"
+           "        B = I - (I / 4) * 4\n"
+           "        SELECT CASE B\n"
+           "        CASE 0 TO 1\n            H3 = H3 + 1\n"
+           "        CASE ELSE\n            H4 = H4 + 1\n"
+           "        END SELECT\n"
+           "    CASE ELSE\n        H5 = H5 + 1\n"
+           "    END SELECT\n"
+           "NEXT\n";
+}
+
+std::string nestedSelectResult(BenchCalculation& host) {
+    return format("%d %d %d %d %d %d", storedInteger(host, "H0"), storedInteger(host, "H1"),
+                  storedInteger(host, "H2"), storedInteger(host, "H3"), storedInteger(host, "H4"),
+                  storedInteger(host, "H5"));
+}
+
+std::string nestedSelectExpected(int32_t passes) {
+    int32_t hits[6] = {};
+    for (int32_t i = 1; i <= passes; ++i) {
+        const int32_t a = i % 5;
+        if (a == 0) {
+            ++hits[i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : 2];
+        } else if (a <= 2) {
+            ++hits[i % 4 <= 1 ? 3 : 4];
+        } else {
+            ++hits[5];
+        }
+    }
+    return format("%d %d %d %d %d %d", hits[0], hits[1], hits[2], hits[3], hits[4], hits[5]);
+}
+
+const Workload kIfBody{"if_body", kIfBodyPasses, ifBodyScript, ifBodyResult, ifBodyExpected,
+                       kExtraIterations};
+const Workload kDoWhile{"do_while", kDoLoopPasses, doWhileScript, loopIntResult, loopIntExpected,
+                        kExtraIterations};
+const Workload kDoUntil{"do_until", kDoLoopPasses, doUntilScript, loopIntResult, loopIntExpected,
+                        kExtraIterations};
+const Workload kKindChange{"kind_change", kKindChangePasses, kindChangeScript, realSumResult,
+                           kindChangeExpected, kExtraIterations};
+const Workload kKindChangeIfExp{"kind_change_ifexp", kKindChangePasses, kindChangeIfExpScript,
+                                realSumResult, kindChangeExpected, kExtraIterations};
+const Workload kTextCompare{"text_compare", kTextComparePasses, textCompareScript,
+                            textCompareResult, textCompareExpected, kExtraIterations};
+const Workload kNestedSelect{"nested_select", kNestedSelectPasses, nestedSelectScript,
+                             nestedSelectResult, nestedSelectExpected, kExtraIterations};
+
+const Workload* const kLoops[] = {
+    &kLoopInt, &kLoopReal,   &kBranchy,         &kStrings,     &kIfBody,      &kDoWhile,
+    &kDoUntil, &kKindChange, &kKindChangeIfExp, &kTextCompare, &kNestedSelect};
 
 // small_run: the anchors' five-line calculation, written with the multi-line IF.
 const std::string& smallRunScript() {
@@ -182,6 +368,25 @@ const std::string& smallRunScript() {
         "OUT1 = (A + B) * C\nIF D > 0 THEN\n    OUT2 = OUT1 / D\nELSE\n    OUT2 = 0.0\nENDIF\n";
     return text;
 }
+
+// round_robin: small_run's script with a distinct constant added to OUT1 in each of 1,000
+// texts, run in turn: the library keeps 8 scripts per thread, so every run parses and binds.
+constexpr int32_t kRoundRobinScripts = 1000;
+
+const std::vector<std::string>& roundRobinScripts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made;
+        for (int32_t k = 0; k < kRoundRobinScripts; ++k) {
+            made.push_back("OUT1 = (A + B) * C + " + std::to_string(k) +
+                           "\nIF D > 0 THEN\n    OUT2 = OUT1 / D\nELSE\n    OUT2 = 0.0\nENDIF\n");
+        }
+        return made;
+    }();
+    return texts;
+}
+
+// The script of run number i (from 1) and the constant it adds.
+int32_t roundRobinConstant(int32_t i) { return (i - 1) % kRoundRobinScripts; }
 
 struct SmallRunHost {
     BenchCalculation* host = new BenchCalculation;
@@ -199,14 +404,23 @@ struct SmallRunHost {
 
     // Run number i of the anchors: sets the inputs, runs the script and checks the outputs
     // against the same arithmetic done here.
-    void run(int32_t i, double& sum1, double& sum2) {
+    void run(int32_t i, double& sum1, double& sum2) { run(i, sum1, sum2, smallRunScript(), 0); }
+
+    // The same with round_robin's script of that constant.
+    void runRoundRobin(int32_t i, double& sum1, double& sum2) {
+        const int32_t k = roundRobinConstant(i);
+        run(i, sum1, sum2, roundRobinScripts()[static_cast<size_t>(k)], k);
+    }
+
+private:
+    void run(int32_t i, double& sum1, double& sum2, const std::string& script, int32_t added) {
         const double x = i * 0.5, y = 1.25, z = (i % 3) + 0.5, w = (i % 4) - 1.0;
         a->setReal(x);
         b->setReal(y);
         c->setReal(z);
         d->setReal(w);
-        runChecked(*host, smallRunScript());
-        const double expected1 = (x + y) * z;
+        runChecked(*host, script);
+        const double expected1 = added == 0 ? (x + y) * z : (x + y) * z + added;
         const double expected2 = w > 0 ? expected1 / w : 0.0;
         const double got1 = storedReal(*out1);
         const double got2 = storedReal(*out2);
@@ -234,13 +448,20 @@ void BM_Loop(benchmark::State& state, const Workload* workload) {
 
     const std::string script = workload->script(workload->passes);
     const std::string expected = workload->expected(workload->passes);
-    uint64_t heap = 0, operatorNew = 0;
+    // The first run of the script parses it and compiles its code; the later ones take it kept.
+    // Allocations are counted on those, like the one-pass figure, when there are any.
+    uint64_t heap = 0, operatorNew = 0, countedRuns = 0;
+    bool first = true;
     for (auto _ : state) {
         const AllocationCounts before = allocationCounts();
         runChecked(*host, script);
         const AllocationCounts after = allocationCounts();
-        heap += after.heap - before.heap;
-        operatorNew += after.operatorNew - before.operatorNew;
+        if (!first || state.max_iterations == 1) {
+            heap += after.heap - before.heap;
+            operatorNew += after.operatorNew - before.operatorNew;
+            ++countedRuns;
+        }
+        first = false;
         const std::string got = workload->result(*host);
         if (got != expected) abortRun(workload->name, "stored " + got + ", expected " + expected);
     }
@@ -248,17 +469,19 @@ void BM_Loop(benchmark::State& state, const Workload* workload) {
 
     const auto runs = static_cast<double>(state.iterations());
     const double passes = runs * workload->passes;
+    const auto counted = static_cast<double>(countedRuns);
     state.SetItemsProcessed(static_cast<int64_t>(passes));
     state.SetLabel("checksum " + expected);
     state.counters["time_per_pass"] =
         benchmark::Counter(passes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["heap_per_pass"] = static_cast<double>(heap) / passes;
-    state.counters["new_per_pass"] = static_cast<double>(operatorNew) / passes;
-    state.counters["heap_per_run"] = static_cast<double>(heap) / runs;
+    state.counters["heap_per_pass"] = static_cast<double>(heap) / (counted * workload->passes);
+    state.counters["new_per_pass"] =
+        static_cast<double>(operatorNew) / (counted * workload->passes);
+    state.counters["heap_per_run"] = static_cast<double>(heap) / counted;
     state.counters["heap_per_run_1pass"] = static_cast<double>(fixedHeap);
     // What each pass beyond the first adds: zero when the loop itself never allocates.
     state.counters["extra_heap_per_pass"] =
-        (static_cast<double>(heap) / runs - static_cast<double>(fixedHeap)) /
+        (static_cast<double>(heap) / counted - static_cast<double>(fixedHeap)) /
         (workload->passes - 1);
 }
 
@@ -281,12 +504,37 @@ void BM_SmallRun(benchmark::State& state) {
         benchmark::Counter::kAvgThreads);
 }
 
+// One whole run per iteration, each with the next of round_robin's 1,000 texts: none is kept.
+void BM_RoundRobin(benchmark::State& state) {
+    SmallRunHost small;
+    double sum1 = 0, sum2 = 0;
+    int32_t i = 0;
+    uint64_t heap = 0;
+    for (auto _ : state) {
+        i = i % kSmallRuns + 1;
+        const AllocationCounts before = allocationCounts();
+        small.runRoundRobin(i, sum1, sum2);
+        heap += allocationCounts().heap - before.heap;
+    }
+    benchmark::DoNotOptimize(sum1 + sum2);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["heap_per_run"] =
+        static_cast<double>(heap) / static_cast<double>(state.iterations());
+}
+
 // ---- the modes outside Google Benchmark -------------------------------------------------
 
 std::string smallRunChecksum(int32_t runs) {
     SmallRunHost small;
     double sum1 = 0, sum2 = 0;
     for (int32_t i = 1; i <= runs; ++i) small.run(i, sum1, sum2);
+    return format("%.17g %.17g", sum1, sum2);
+}
+
+std::string roundRobinChecksum(int32_t runs) {
+    SmallRunHost small;
+    double sum1 = 0, sum2 = 0;
+    for (int32_t i = 1; i <= runs; ++i) small.runRoundRobin(i, sum1, sum2);
     return format("%.17g %.17g", sum1, sum2);
 }
 
@@ -305,6 +553,7 @@ int printChecksums() {
         std::printf("%s %s\n", workload->name, runWorkload(*workload, workload->passes).c_str());
     }
     std::printf("small_run_load %s\n", smallRunChecksum(kSmallRuns).c_str());
+    std::printf("round_robin %s\n", roundRobinChecksum(kSmallRuns).c_str());
     return 0;
 }
 
@@ -320,6 +569,9 @@ int runOnce(const std::string& request) {
     if (name == "small_run") {
         done = count > 0 ? count : kSmallRuns;
         result = smallRunChecksum(done);
+    } else if (name == "round_robin") {
+        done = count > 0 ? count : kSmallRuns;
+        result = roundRobinChecksum(done);
     } else {
         const Workload* found = nullptr;
         for (const Workload* workload : kLoops) {
@@ -340,6 +592,26 @@ int runOnce(const std::string& request) {
                 static_cast<double>(ns) / done, after.heap - before.heap,
                 after.operatorNew - before.operatorNew);
     return 0;
+}
+
+int printScript(const std::string& request) {
+    const size_t colon = request.find(':');
+    const std::string name = request.substr(0, colon);
+    const int32_t count =
+        colon == std::string::npos ? 0 : static_cast<int32_t>(std::atol(request.c_str() + colon + 1));
+    if (name == "round_robin") {
+        const int32_t run = count > 0 ? count : 1;
+        std::fputs(roundRobinScripts()[static_cast<size_t>(roundRobinConstant(run))].c_str(), stdout);
+        return 0;
+    }
+    for (const Workload* workload : kLoops) {
+        if (name == workload->name) {
+            std::fputs(workload->script(count > 0 ? count : workload->passes).c_str(), stdout);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "zentrel_bench_interp: no workload %s\n", name.c_str());
+    return 2;
 }
 
 // Interposing works only if the shared libraries' calls reach this binary's definitions: a
@@ -367,14 +639,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--zentrel_checksums") == 0) return printChecksums();
         if (std::strncmp(argv[i], "--zentrel_run=", 14) == 0) return runOnce(argv[i] + 14);
+        if (std::strncmp(argv[i], "--zentrel_script=", 17) == 0) return printScript(argv[i] + 17);
         rest.push_back(argv[i]);
     }
     int restCount = static_cast<int>(rest.size());
 
     for (const Workload* workload : kLoops) {
-        benchmark::RegisterBenchmark(workload->name, BM_Loop, workload)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        auto* registered = benchmark::RegisterBenchmark(workload->name, BM_Loop, workload)
+                               ->Unit(benchmark::kMillisecond)
+                               ->UseRealTime();
+        if (workload->iterations > 0) registered->Iterations(workload->iterations);
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     auto* smallRun = benchmark::RegisterBenchmark("small_run", BM_SmallRun)
@@ -382,6 +656,10 @@ int main(int argc, char** argv) {
                          ->UseRealTime()
                          ->Threads(1);
     if (cores > 1) smallRun->Threads(cores);
+    benchmark::RegisterBenchmark("round_robin", BM_RoundRobin)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->MinTime(kRoundRobinMinTime);
 
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;

@@ -3,13 +3,21 @@
 # of the anchors folder (Lua 5.4, LuaJIT without and with its JIT, CPython, plain C++) on the
 # same workloads, in interleaved rounds, then prints one table: each system's time per
 # iteration, the ratios to Lua 5.4, the all-cores scaling of whole runs and the heap
-# allocations per loop pass. Figures only: nothing here fails on speed (a wrong checksum does).
+# allocations per loop pass. The workloads the anchors folder lacks (if_body, do_while,
+# do_until, kind_change, kind_change_ifexp, text_compare, nested_select, round_robin) have their
+# Lua programs in bench/anchors_extra/ and run beside Lua 5.4 and LuaJIT -joff only; every
+# workload's zentrel time is also set against those two. After the rounds come the growth of
+# parse and bind with a script's size (zentrel_bench_growth) and the peak resident memory of
+# parsing the compile workload against Lua's load (zentrel_bench_rss), each in fresh processes.
+# Figures only: nothing here fails on speed (a wrong checksum does).
 #
 #   ROUNDS=5                 rounds; each runs every system once on every workload
 #   REPETITIONS=3            zentrel's repetitions in each round, interleaved at random; the
 #                            round's figure is their median
 #   ZENTREL_BENCH_ANCHORS    the anchors' folder; default ../shared/bench-anchors from the
 #                            repository root
+#   GROWTH_REPETITIONS=3     repetitions of each growth benchmark, interleaved at random
+#   RSS_RUNS=3               fresh processes per system for the peak resident memory
 #   PYTHON, LUA, LUAJIT, CXX the systems' programs, as in the anchors' run_all.sh
 # Extra arguments go to the benchmark binary (e.g. --benchmark_min_time=2).
 set -euo pipefail
@@ -19,6 +27,8 @@ cd "$root"
 
 ROUNDS=${ROUNDS:-5}
 REPETITIONS=${REPETITIONS:-3}
+GROWTH_REPETITIONS=${GROWTH_REPETITIONS:-3}
+RSS_RUNS=${RSS_RUNS:-3}
 PYTHON=${PYTHON:-/usr/bin/python3}
 LUA=${LUA:-lua5.4}
 LUAJIT=${LUAJIT:-luajit}
@@ -31,8 +41,10 @@ command -v "$PYTHON" >/dev/null || { echo "no $PYTHON" >&2; exit 2; }
 [ -d "$anchors_source" ] || { echo "no anchors folder at $anchors_source" >&2; exit 2; }
 
 cmake --preset release
-cmake --build --preset release --target zentrel_bench_interp
+cmake --build --preset release --target zentrel_bench_interp zentrel_bench_growth zentrel_bench_rss
 binary="build/release/bench/zentrel_bench_interp"
+growth_binary="build/release/bench/zentrel_bench_growth"
+rss_binary="build/release/bench/zentrel_bench_rss"
 
 work="build/release/bench/interp"
 results="$work/results"
@@ -45,8 +57,18 @@ cp -r "$anchors_source" "$anchors"
 chmod -R u+w "$anchors"
 rm -rf "$anchors/build" "$anchors/results"
 mkdir -p "$anchors/build"
+# The workloads the anchors lack come from bench/anchors_extra, beside the anchors' own, so
+# that their Lua programs find the clock module the same way.
+for d in bench/anchors_extra/*/; do
+  w=$(basename "$d")
+  [ -d "$anchors/$w" ] || cp -r "$d" "$anchors/$w"
+done
 
 LOOP_WORKLOADS=(loop_int loop_real branchy strings)
+# Whole-process loops and in-process runs beside Lua 5.4 and LuaJIT -joff only.
+EXTRA_WORKLOADS=(if_body do_while do_until kind_change kind_change_ifexp text_compare nested_select)
+EXTRA_INPROC=(round_robin)
+EXTRA_SYSTEMS=(lua5.4 luajit-joff)
 # The anchors' own build step, for the workloads compared here.
 for w in "${LOOP_WORKLOADS[@]}" small_run; do
   "$CXX" -O2 -std=c++17 -Wall -Wextra -o "$anchors/build/$w" "$anchors/$w/$w.cpp"
@@ -108,6 +130,12 @@ for w in "${LOOP_WORKLOADS[@]}" small_run_load; do
   for s in "${systems[@]}"; do check "$w" "$s" "$(anchor_out "$s" "$w")" "$ref"; done
   echo "  $w: $ref"
 done
+for w in "${EXTRA_WORKLOADS[@]}" "${EXTRA_INPROC[@]}"; do
+  ref=$(zentrel_line "$w")
+  check "$w" zentrel "$ref" "$ref"
+  for s in "${EXTRA_SYSTEMS[@]}"; do check "$w" "$s" "$(anchor_out "$s" "$w")" "$ref"; done
+  echo "  $w: $ref"
+done
 # small_run, the precompiled call of 1,000,000 runs, has no zentrel counterpart: the anchors
 # must agree among themselves.
 ref=""
@@ -139,9 +167,20 @@ run_anchors() {
     hyperfine -N --style basic -r 1 --export-json "$results/$w.round$r.json" "${args[@]}" \
       >> "$results/hyperfine.log" 2>&1
   done
-  for w in small_run_load small_run; do
+  n=${#EXTRA_SYSTEMS[@]}
+  for w in "${EXTRA_WORKLOADS[@]}"; do
+    local args=()
+    for i in $(seq 0 $((n - 1))); do
+      s=${EXTRA_SYSTEMS[$(( (i + r) % n ))]}
+      args+=(-n "$s" "$(cmd_for "$s" "$w")")
+    done
+    hyperfine -N --style basic -r 1 --export-json "$results/$w.round$r.json" "${args[@]}" \
+      >> "$results/hyperfine.log" 2>&1
+  done
+  for w in small_run_load small_run "${EXTRA_INPROC[@]}"; do
     local systems=("${ALL_SYSTEMS[@]}")
     [ "$w" = small_run_load ] && systems=("${LOAD_SYSTEMS[@]}")
+    [ "$w" = round_robin ] && systems=("${EXTRA_SYSTEMS[@]}")
     local m=${#systems[@]}
     for i in $(seq 0 $((m - 1))); do
       s=${systems[$(( (i + r) % m ))]}
@@ -187,6 +226,35 @@ for r in $(seq 1 "$ROUNDS"); do
   run_machine_scaling "$r"
   echo "round $r of $ROUNDS done (load $(cut -d' ' -f1-3 /proc/loadavg))"
 done
+
+# --- growth of parse and bind with a script's size ------------------------------------------
+echo "growth of parse and bind (zentrel_bench_growth)..."
+"$growth_binary" --benchmark_repetitions="$GROWTH_REPETITIONS" \
+  --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
+  --benchmark_out="$results/growth.json" --benchmark_out_format=json \
+  >> "$results/growth.log" 2>&1
+
+# --- peak resident memory of parsing the compile workload -----------------------------------
+# Every figure from a fresh process: the peak never goes down. zentrel_bench_rss makes the text
+# the same way in each mode and parses it with the front end or with Lua 5.4's load; the Lua
+# interpreters' own compile.lua (which makes the text in Lua) is measured as a whole process.
+echo "peak resident memory (zentrel_bench_rss)..."
+peak_kib() {  # a command's whole-process peak resident memory in KiB, from wait4
+  python3 -c 'import os, subprocess, sys
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL)
+_, status, usage = os.wait4(p.pid, 0)
+sys.exit("failed: " + " ".join(sys.argv[1:])) if status else print(usage.ru_maxrss)' "$@"
+}
+for j in $(seq "$RSS_RUNS"); do
+  for m in none zentrel lua; do
+    line=$("$rss_binary" "$m")
+    printf '%s\t%s\t%s\n' "$m" "$j" "$line" >> "$results/rss.tsv"
+  done
+  printf 'lua5.4 compile.lua\t%s\tpeak_rss_kib %s\n' "$j" \
+    "$(peak_kib $LUA "$anchors/compile/compile.lua")" >> "$results/rss.tsv"
+  printf 'luajit -joff compile.lua\t%s\tpeak_rss_kib %s\n' "$j" \
+    "$(peak_kib $LUAJIT -joff "$anchors/compile/compile.lua")" >> "$results/rss.tsv"
+done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$results/machine.txt"
 
 # --- the table ----------------------------------------------------------------------------
@@ -202,11 +270,18 @@ cores = int(sys.argv[2])
 SYSTEMS = ["zentrel", "lua5.4", "luajit-joff", "luajit", "cpython", "cpp"]
 # Iterations of each workload in every system's run (the anchors' default counts).
 PASSES = {"loop_int": 10_000_000, "loop_real": 10_000_000, "branchy": 5_000_000,
-          "strings": 1_000_000}
-ROWS = [("loop_int", "ns/pass"), ("loop_real", "ns/pass"), ("branchy", "ns/pass"),
-        ("strings", "ns/pass"), ("small_run_load", "us/run"), ("small_run", "ns/call")]
+          "strings": 1_000_000,
+          # bench/anchors_extra's workloads, whose programs use the same counts by default
+          "if_body": 5_000_000, "do_while": 5_000_000, "do_until": 5_000_000,
+          "kind_change": 1_500_000, "kind_change_ifexp": 1_500_000,
+          "text_compare": 500_000, "nested_select": 3_000_000}
+ROWS = [(w, "ns/pass") for w in PASSES] + [
+    ("small_run_load", "us/run"), ("round_robin", "us/run"), ("small_run", "ns/call")]
 LABEL = {"small_run_load": "small_run (whole run from text)",
+         "round_robin": "round_robin (1,000 texts in turn)",
          "small_run": "precompiled call (reference)"}
+# Runs of 100,000 that time themselves (TIME_NS), reported per run.
+WHOLE_RUNS = {"small_run_load", "round_robin"}
 
 samples = {}  # (row, system) -> [time per iteration in the row's unit], one per round
 def add(row, system, value):
@@ -238,6 +313,8 @@ for runs in zentrel_runs:
             add(w, "zentrel", 1e9 / rate(runs, w))
     if rate(runs, "small_run@1"):
         add("small_run_load", "zentrel", 1e6 / rate(runs, "small_run@1"))
+    if rate(runs, "round_robin"):
+        add("round_robin", "zentrel", 1e6 / rate(runs, "round_robin"))
 
 for f in sorted(results.glob("*.round*.json")):
     w = f.name.split(".")[0]
@@ -250,7 +327,7 @@ tsv = results / "inproc.tsv"
 for line in tsv.read_text().splitlines() if tsv.exists() else []:
     w, s, _round, t = line.split("\t")
     if t:
-        add(w, s, int(t) / 1e3 / 100_000 if w == "small_run_load" else int(t) / 1_000_000)
+        add(w, s, int(t) / 1e3 / 100_000 if w in WHOLE_RUNS else int(t) / 1_000_000)
 
 def cell(value):
     if value is None:
@@ -277,17 +354,37 @@ def table(title, pick):
                  for s in SYSTEMS]
         print("| %s | %s |" % (LABEL.get(row, row), " | ".join(cells)))
 
+def versus(title, pick):
+    def at(row, system):
+        return pick(samples[(row, system)]) if (row, system) in samples else None
+    print()
+    print(title)
+    print()
+    print("| workload | unit | zentrel | lua5.4 | luajit-joff | zentrel/lua5.4 | "
+          "zentrel/luajit-joff |")
+    print("|---" * 7 + "|")
+    for row, unit in ROWS:
+        z, lua, joff = at(row, "zentrel"), at(row, "lua5.4"), at(row, "luajit-joff")
+        ratio = lambda base: "%.2fx" % (z / base) if z is not None and base else "-"
+        print("| %s | %s | %s | %s | %s | %s | %s |" % (
+            LABEL.get(row, row), unit, cell(z), cell(lua), cell(joff), ratio(lua), ratio(joff)))
+
 rounds = len(zentrel_runs)
 table("Median of %d rounds: time per iteration (whole-process times for the anchors' loops, "
       "start-up included; zentrel's loops are whole execute_zentrel_exx runs, parse included)"
       % rounds, statistics.median)
 table("Fastest of the rounds (the steadier figure on a shared machine):", min)
+versus("zentrel beside Lua 5.4 and LuaJIT's interpreter (luajit -joff), median of %d rounds "
+       "(lower ratio: zentrel faster; small_run's zentrel figure is a kept script, "
+       "round_robin's a script parsed on every run):" % rounds, statistics.median)
+versus("The same, fastest of the rounds:", min)
 
 print()
 print("Targets (figures only, nothing fails):")
 for kind, pick in (("median", statistics.median), ("fastest", min)):
-    z = {w: pick(samples[(w, "zentrel")]) for w, _ in ROWS[:5]}
-    lua = {w: pick(samples[(w, "lua5.4")]) for w, _ in ROWS[:5]}
+    z = {w: pick(samples[(w, "zentrel")]) for w in ("loop_int", "loop_real", "branchy",
+                                                     "small_run_load")}
+    lua = {w: pick(samples[(w, "lua5.4")]) for w in z}
     parts = ["%s %.2fx" % (w, z[w] / lua[w]) for w in ("loop_int", "loop_real", "branchy")]
     print("  %-7s zentrel/lua5.4 time: %s  (target: at most 1x)" % (kind, ", ".join(parts)))
     print("  %-7s small_run: lua5.4 small_run_load / zentrel = %.2fx faster  (target: at least 5x)"
@@ -362,4 +459,68 @@ for key in ("small_run@1", "small_run@%d" % cores):
     for b in first.get(key, [])[:1]:
         print("  %-9s %.3g per run (%s)" % ("small_run", b["heap_per_run"],
               key.replace("small_run@", "threads: ")))
+for b in first.get("round_robin", [])[:1]:
+    print("  round_robin %.3g per run (a new script each run)" % b["heap_per_run"])
+
+# Growth: time of parse and bind at n, 2n and 4n for each shape; 4n / n is about 4 for work
+# linear in the size and 16 for quadratic work.
+growth = results / "growth.json"
+if growth.exists():
+    times, errors, sizes = {}, {}, {}
+    for b in json.loads(growth.read_text())["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        _, shape, n = b["run_name"].split("/")[:3]
+        sizes.setdefault(shape, set()).add(int(n))
+        if b.get("error_occurred"):
+            errors[shape] = b.get("error_message", "error")
+            continue
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+        times.setdefault((shape, int(n)), []).append(b["real_time"] * scale)
+    print()
+    print("Growth of parse and bind (parseScript) with the script's size: time at n, 2n and 4n "
+          "(median of the repetitions), ratios for median and fastest; about 2 and 4 is linear:")
+    print()
+    print("| shape | n | ms at n | ms at 2n | ms at 4n | 2n/n | 4n/n | 4n/n fastest |")
+    print("|---" * 8 + "|")
+    for shape, ns in sorted(sizes.items()):
+        n1, n2, n4 = sorted(ns)
+        if shape in errors:
+            print("| %s | %d | %s | | | | | |" % (shape, n1, errors[shape]))
+            continue
+        med = [statistics.median(times[(shape, n)]) for n in (n1, n2, n4)]
+        best = [min(times[(shape, n)]) for n in (n1, n2, n4)]
+        print("| %s | %d | %.3g | %.3g | %.3g | %.2f | %.2f | %.2f |" % (
+            shape, n1, med[0], med[1], med[2], med[1] / med[0], med[2] / med[0],
+            best[2] / best[0]))
+
+# Peak resident memory of parsing the compile workload, each figure from a fresh process.
+rss = results / "rss.tsv"
+if rss.exists():
+    peaks, before = {}, {}
+    for line in rss.read_text().splitlines():
+        mode, _run, figures = line.split("\t")
+        words = figures.split()
+        peaks.setdefault(mode, []).append(int(words[1]))
+        if len(words) >= 4:
+            before.setdefault(mode, []).append(int(words[3]))
+    peak = {m: min(v) for m, v in peaks.items()}
+    print()
+    print("Peak resident memory of parsing the compile workload (100,000 lines, 2,489,000 bytes), "
+          "whole fresh process (getrusage ru_maxrss, smallest of %d):" % len(peaks["zentrel"]))
+    print("  zentrel_bench_rss zentrel (parseScript, tree and table kept): %6.1f MiB"
+          % (peak["zentrel"] / 1024))
+    print("  zentrel_bench_rss lua (Lua 5.4 load of the same text):        %6.1f MiB"
+          % (peak["lua"] / 1024))
+    print("  zentrel_bench_rss none (the text made, no parse):             %6.1f MiB"
+          % (peak["none"] / 1024))
+    print("  ratio zentrel / Lua 5.4 load, whole process: %.2fx" % (peak["zentrel"] / peak["lua"]))
+    grown = {m: min(p - b for p, b in zip(peaks[m], before[m])) for m in ("zentrel", "lua")}
+    if grown["lua"] > 0:
+        print("  ratio of what the parse adds to the peak (%.1f MiB against %.1f MiB): %.2fx"
+              % (grown["zentrel"] / 1024, grown["lua"] / 1024, grown["zentrel"] / grown["lua"]))
+    for m in ("lua5.4 compile.lua", "luajit -joff compile.lua"):
+        if m in peak:
+            print("  %s as a whole process (text made in Lua, then load): %.1f MiB"
+                  % (m, peak[m] / 1024))
 PY
