@@ -17,7 +17,7 @@
 #define INTERP_CODE_H
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "binding/parameter_table.h"
@@ -96,11 +96,27 @@ struct Blame {
     const SyntaxNode* second;
 };
 
+// Values that never move once made, in chunks: instructions hold their addresses.
+class SlotStore {
+public:
+    size_t size() const { return count_; }
+    CalcValue& operator[](size_t index) { return chunks_[index / kChunk][index % kChunk]; }
+    CalcValue& add() {
+        if (count_ % kChunk == 0) chunks_.push_back(std::make_unique<CalcValue[]>(kChunk));
+        return (*this)[count_++];
+    }
+
+private:
+    static constexpr size_t kChunk = 16;  // a small script's constants or temporaries
+    std::vector<std::unique_ptr<CalcValue[]>> chunks_;
+    size_t count_ = 0;
+};
+
 struct CompiledScript {
     std::vector<Instr> code;
     std::vector<Blame> blame;     // one per instruction
-    std::deque<CalcValue> constants;
-    std::deque<CalcValue> temps;
+    SlotStore constants;
+    SlotStore temps;
     // The entry of instructions that write no entry: they mark it written without a test.
     ParameterEntry sink{};
 };

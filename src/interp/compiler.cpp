@@ -24,6 +24,28 @@ struct Exits {
     }
 };
 
+// Constants met so far, by value: a short list searched in turn, which a script with many
+// distinct constants trades for a hash table.
+template <typename Key>
+class ConstantIndex {
+public:
+    CalcValue*& operator[](const Key& key) {
+        if (!table_.empty()) return table_[key];
+        for (auto& [known, slot] : list_) {
+            if (known == key) return slot;
+        }
+        if (list_.size() < kListed) return list_.emplace_back(key, nullptr).second;
+        for (auto& [known, slot] : list_) table_.emplace(known, slot);
+        list_.clear();
+        return table_[key];
+    }
+
+private:
+    static constexpr size_t kListed = 16;
+    std::vector<std::pair<Key, CalcValue*>> list_;
+    std::unordered_map<Key, CalcValue*> table_;
+};
+
 struct State {
     State(ScriptContext& forContext, CompiledScript& into) : context(forContext), script(into) {}
     ScriptContext& context;
@@ -33,9 +55,9 @@ struct State {
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
     CalcValue* null = nullptr;      // the literal NULL: a new value
     // One slot per distinct constant: scripts repeat the same few numbers and texts.
-    std::unordered_map<int32_t, CalcValue*> integers;
-    std::unordered_map<uint64_t, CalcValue*> reals;
-    std::unordered_map<std::string_view, CalcValue*> texts;
+    ConstantIndex<int32_t> integers;
+    ConstantIndex<uint64_t> reals;
+    ConstantIndex<std::string_view> texts;
     // Working lists, shared so that compiling allocates nothing per statement: the spines of
     // the chains being compiled (a stack, for chains within chains) and the nodes of a search.
     std::vector<const SyntaxNode*> spines;
@@ -68,11 +90,11 @@ void emitJump(State& s, int32_t label) {
 }
 
 CalcValue* newTemp(State& s) {
-    if (s.tempTop == s.script.temps.size()) s.script.temps.emplace_back();
+    if (s.tempTop == s.script.temps.size()) s.script.temps.add();
     return &s.script.temps[s.tempTop++];
 }
 
-CalcValue* newConstant(State& s) { return &s.script.constants.emplace_back(); }
+CalcValue* newConstant(State& s) { return &s.script.constants.add(); }
 
 CalcValue* integerConstant(State& s, int32_t number) {
     CalcValue*& slot = s.integers[number];
@@ -619,11 +641,20 @@ CompiledScript* compileScript(ScriptContext& context) {
     auto* script = new CompiledScript;
     try {
         State s(context, *script);
+        // A first guess from the size of the tree, so that small scripts grow nothing.
+        const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
+        const size_t guess = nodes < 4096 ? nodes + 8 : 4096;
+        s.script.code.reserve(guess);
+        s.script.blame.reserve(guess);
+        s.labels.reserve(guess);
         statements(s, context.root);
         emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);
-        s.script.code.shrink_to_fit();
-        s.script.blame.shrink_to_fit();
+        // A kept script holds its code: a large one gives back what growing left over.
+        if (s.script.code.capacity() > s.script.code.size() + s.script.code.size() / 4 + 64) {
+            s.script.code.shrink_to_fit();
+            s.script.blame.shrink_to_fit();
+        }
     } catch (...) {
         delete script;
         context.nestingDepth = 0;

@@ -655,7 +655,8 @@ Hook:
 #pragma GCC diagnostic pop
 
 void clearTemporaries(CompiledScript& script) {
-    for (CalcValue& temp : script.temps) {
+    for (size_t i = 0; i < script.temps.size(); ++i) {
+        CalcValue& temp = script.temps[i];
         if (temp.object != nullptr) setObject(temp, nullptr);
     }
 }
