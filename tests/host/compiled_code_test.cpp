@@ -83,19 +83,13 @@ private:
     std::mt19937 random_;
 };
 
-std::string outcome(ScriptRun& run, const char* name) {
-    if (!run.message().empty()) return run.message();
-    return run.stored(name) + " " + run.quality(name) + " time " +
-           std::to_string(run.host().parameter(name).held.timestamp);
-}
-
 // The statement after T = -1, once and in a three-pass loop; errors name different lines, so
 // the texts are compared up to the line.
 void expectSameLoopedOutcome(const std::string& statement) {
     ScriptRun once("T = -1\n" + statement + "\n", setInputs);
     ScriptRun again("T = -1\nFOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
     auto text = [](ScriptRun& run) {
-        const std::string out = outcome(run, "T");
+        const std::string out = run.outcome("T");
         return out.substr(0, out.find(" at line"));
     };
     ASSERT_EQ(text(once), text(again)) << statement;
@@ -105,7 +99,7 @@ void expectSameLoopedOutcome(const std::string& statement) {
 void expectSameOutcome(const std::string& statement, const char* stored) {
     ScriptRun once("X = 0\n" + statement + "\n", setInputs);
     ScriptRun again("FOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
-    ASSERT_EQ(outcome(once, stored), outcome(again, stored)) << statement;
+    ASSERT_EQ(once.outcome(stored), again.outcome(stored)) << statement;
 }
 
 TEST(CompiledCode, ArithmeticGivesWhatTheTreeGives) {
@@ -186,7 +180,7 @@ TEST(CompiledCode, CountersCountAsTheTreeDoes) {
             ScriptRun unrolled(statement + "\n" + statement + "\n" + statement + "\n", setInputs);
             ScriptRun looped("FOR I = 1 TO 3\n" + statement + "\nNEXT\n", setInputs);
             auto text = [counter](ScriptRun& run) {
-                const std::string out = outcome(run, counter);
+                const std::string out = run.outcome(counter);
                 return out.substr(0, out.find(" at line"));
             };
             EXPECT_EQ(text(unrolled), text(looped)) << statement;
@@ -229,8 +223,8 @@ TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
         ScriptRun looped(start + "FOR I = 1 TO " + std::to_string(kPasses) + "\n" + body + "NEXT\n",
                          setInputs);
         for (const char* name : {"V", "W", "X", "Y", "Z"}) {
-            const std::string a = outcome(written, name);
-            const std::string b = outcome(looped, name);
+            const std::string a = written.outcome(name);
+            const std::string b = looped.outcome(name);
             ASSERT_EQ(a.substr(0, a.find(" at line")), b.substr(0, b.find(" at line")))
                 << name << " after\n" << body;
         }
@@ -272,7 +266,7 @@ TEST(CompiledCode, WideLoopBodiesRunAsWrittenOut) {
     for (int pass = 1; pass <= 5; ++pass) unrolled += "I = " + std::to_string(pass) + "\n" + body;
     ScriptRun written(unrolled, setInputs);
     ScriptRun looped(start + "FOR I = 1 TO 5\n" + body + "NEXT\n", setInputs);
-    for (const char* name : {"P0", "P39"}) EXPECT_EQ(outcome(written, name), outcome(looped, name));
+    for (const char* name : {"P0", "P39"}) EXPECT_EQ(written.outcome(name), looped.outcome(name));
     EXPECT_EQ(looped.stored("P39"), "I4:25");
 }
 

@@ -37,6 +37,15 @@ public:
         return "level " + std::to_string(held.level) + " status " + std::to_string(held.status);
     }
 
+    // The error message of a failed run; else what it stored into the parameter, to the bit,
+    // with its quality and timestamp, so that runs can be compared exactly.
+    std::string outcome(const std::string& name) {
+        if (!message().empty()) return message();
+        if (!host_->has(name) || host_->parameter(name).stores == 0) return "not stored";
+        const HostValue& held = host_->parameter(name).held;
+        return exact(held.value) + " " + quality(name) + " time " + exactNumber(held.timestamp);
+    }
+
     static std::string render(const HostValue& held) {
         char text[128];
         const VARIANT& v = held.value;
@@ -52,6 +61,24 @@ public:
     }
 
 private:
+    // %a: two numbers that differ in any bit, the sign of a zero included, read differently.
+    static std::string exactNumber(double number) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%a", number);
+        return text;
+    }
+    static std::string exact(const VARIANT& v) {
+        switch (v.vt) {
+        case VT_R4: return "R4:" + exactNumber(static_cast<double>(v.fltVal));
+        case VT_R8: return "R8:" + exactNumber(v.dblVal);
+        case VT_DATE: return "DATE:" + exactNumber(v.date);
+        case VT_I4: return "I4:" + std::to_string(v.lVal);
+        case VT_EMPTY: return "EMPTY";
+        case VT_BSTR: return "BSTR:" + ansiFromBstr(v.bstrVal);
+        default: return "VT:" + std::to_string(v.vt);
+        }
+    }
+
     FakeCalculation* host_;
 };
 
