@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "binding/parameter_table.h"
@@ -96,20 +97,36 @@ struct Blame {
     const SyntaxNode* second;
 };
 
-// Values that never move once made, in chunks: instructions hold their addresses.
+// Values that never move once made, in chunks that double in size: instructions hold their
+// addresses, and a small script's few values take one small chunk.
 class SlotStore {
 public:
     size_t size() const { return count_; }
-    CalcValue& operator[](size_t index) { return chunks_[index / kChunk][index % kChunk]; }
+    CalcValue& operator[](size_t index) {
+        for (Chunk& chunk : chunks_) {
+            if (index < chunk.size) return chunk.values[index];
+            index -= chunk.size;
+        }
+        return chunks_.back().values[index];  // not reached: index < size()
+    }
     CalcValue& add() {
-        if (count_ % kChunk == 0) chunks_.push_back(std::make_unique<CalcValue[]>(kChunk));
-        return (*this)[count_++];
+        if (count_ == capacity_) {
+            const size_t size = chunks_.empty() ? 4 : (chunks_.back().size < 1024 ? chunks_.back().size * 2 : 1024);
+            chunks_.push_back(Chunk{std::make_unique<CalcValue[]>(size), size});
+            capacity_ += size;
+        }
+        Chunk& last = chunks_.back();
+        return last.values[last.size - (capacity_ - count_++)];
     }
 
 private:
-    static constexpr size_t kChunk = 16;  // a small script's constants or temporaries
-    std::vector<std::unique_ptr<CalcValue[]>> chunks_;
+    struct Chunk {
+        std::unique_ptr<CalcValue[]> values;
+        size_t size;
+    };
+    std::vector<Chunk> chunks_;
     size_t count_ = 0;
+    size_t capacity_ = 0;
 };
 
 struct CompiledScript {
@@ -129,5 +146,8 @@ void releaseCompiledScript(CompiledScript* script);
 void runCompiledScript(CompiledScript& script);
 // Drops the object references temporaries hold, after a run.
 void clearTemporaries(CompiledScript& script);
+// One line per instruction: index, instruction, its slots (entries by name, constants by value,
+// temporaries as t0, t1, ...), the entry it marks written, its jump target and mask.
+std::string disassemble(const ScriptContext& context, CompiledScript& script);
 
 #endif

@@ -30,19 +30,23 @@ template <typename Key>
 class ConstantIndex {
 public:
     CalcValue*& operator[](const Key& key) {
-        if (!table_.empty()) return table_[key];
-        for (auto& [known, slot] : list_) {
-            if (known == key) return slot;
+        if (listed_ > kListed) return table_[key];
+        for (size_t i = 0; i < listed_; ++i) {
+            if (list_[i].first == key) return list_[i].second;
         }
-        if (list_.size() < kListed) return list_.emplace_back(key, nullptr).second;
-        for (auto& [known, slot] : list_) table_.emplace(known, slot);
-        list_.clear();
+        if (listed_ < kListed) {
+            list_[listed_] = {key, nullptr};
+            return list_[listed_++].second;
+        }
+        for (size_t i = 0; i < kListed; ++i) table_.emplace(list_[i].first, list_[i].second);
+        listed_ = kListed + 1;
         return table_[key];
     }
 
 private:
     static constexpr size_t kListed = 16;
-    std::vector<std::pair<Key, CalcValue*>> list_;
+    std::pair<Key, CalcValue*> list_[kListed]{};
+    size_t listed_ = 0;  // kListed + 1 once the table has taken over
     std::unordered_map<Key, CalcValue*> table_;
 };
 
@@ -647,6 +651,8 @@ CompiledScript* compileScript(ScriptContext& context) {
         s.script.code.reserve(guess);
         s.script.blame.reserve(guess);
         s.labels.reserve(guess);
+        s.spines.reserve(64);
+        s.pending.reserve(64);
         statements(s, context.root);
         emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);

@@ -1,0 +1,66 @@
+// What the compiler makes of a few scripts, read as listings: where results land, which
+// operands need a temporary, how conditions jump. A change in the code a shape compiles to
+// shows here first.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interp/code.h"
+#include "support/parse_helpers.h"
+
+namespace {
+
+using testing_support::ParsedScript;
+
+std::string listing(const std::string& script) {
+    ParsedScript parsed(script);
+    if (parsed.result() != Success) return "parse error: " + parsed.message();
+    ScriptContext& context = parsed.context();
+    CompiledScript* code = compileScript(context);
+    std::string text = disassemble(context, *code);
+    releaseCompiledScript(code);
+    return text;
+}
+
+TEST(Compiler, AnAccumulationWritesItsTargetInPlace) {
+    EXPECT_EQ(listing("FOR I = 1 TO 10\nS = S + I * 2 - I / 3\nNEXT"),
+              "  0 ToInteger   t0 1 -\n"
+              "  1 ToInteger   t1 10 -\n"
+              "  2 Move        t2 1 -\n"
+              "  3 ForPrep     t2 t0 t1 [I] -> 9\n"
+              "  4 Mul         t3 I 2 mask 1\n"
+              "  5 Add         S S t3\n"
+              "  6 Div         t3 I 3 mask 1\n"
+              "  7 Sub         S S t3 [S]\n"
+              "  8 ForLoop     t2 - t1 [I] -> 4\n"
+              "  9 End         - - -\n");
+}
+
+TEST(Compiler, AnOperandThatReadsTheTargetSendsTheChainThroughATemporary) {
+    EXPECT_EQ(listing("X = A + X"),
+              "  0 Add         t0 A X\n"
+              "  1 Store       X t0 - [X]\n"
+              "  2 End         - - -\n");
+    EXPECT_EQ(listing("X = X"), "  0 Store       X X - [X]\n  1 End         - - -\n");
+}
+
+TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
+    // Masks: 1 False, 2 True, 4 Unknown. Each term of the AND chain jumps on True to the next
+    // term and on False to ELSE; an Unknown term falls into the TruthSet that remembers it in
+    // t0, and the chain's end sends a remembered Unknown to ELSE. B < 2 is NOT (2 <= B).
+    EXPECT_EQ(listing("IF A = 1 AND B < 2 THEN\nX = 1\nELSE\nX = 2\nENDIF"),
+              "  0 TruthSet    t0 - -\n"
+              "  1 Compare     - A 1 -> 4 mask 2\n"
+              "  2 JumpTruth   - - - -> 10 mask 1\n"
+              "  3 TruthSet    t0 - -\n"
+              "  4 Compare     - 2 B -> 7 mask 2\n"
+              "  5 JumpTruth   - - - -> 10 mask 1\n"
+              "  6 TruthSet    t0 - -\n"
+              "  7 TruthJump   t0 - - -> 10 mask 4\n"
+              "  8 Store       X 1 - [X]\n"
+              "  9 Jump        - - - -> 11\n"
+              " 10 Store       X 2 - [X]\n"
+              " 11 End         - - -\n");
+}
+
+}  // namespace
