@@ -70,17 +70,9 @@ void bindIf(ScriptContext& context, SyntaxNode* node) {
     const size_t start = openBody(context);
     bindNode(context, node->right);
     const std::vector<ParameterEntry*> writtenInThen = closeThenPart(context, start);
-
-    ParameterEntry* elseMark = context.lastParameter;
+    const size_t elseStart = openBody(context);
     bindNode(context, node->third);
-    demoteNewEntries(context, elseMark);
-    for (ParameterEntry* entry : writtenInThen) {
-        if (entry->usage == Input) {
-            entry->usage = InputOutput;
-        } else if (entry->usage == Unclassified) {
-            entry->usage = PartialOutput;
-        }
-    }
+    closeElsePart(context, elseStart, writtenInThen);
 }
 
 bool sameName(const SyntaxNode* member, const char* word) {

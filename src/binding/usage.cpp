@@ -10,12 +10,24 @@ void markRead(ParameterEntry& entry) {
     }
 }
 
+namespace {
+
+// Outside every body nothing reads the log.
+void logMadeOutput(BinderState& state, ParameterEntry& entry) {
+    if (state.openBodies > 0) state.madeOutput.push_back(&entry);
+}
+
+void closeBody(BinderState& state, size_t start) {
+    --state.openBodies;
+    state.madeOutput.resize(start);
+}
+
+}  // namespace
+
 void markWritten(ScriptContext& context, ParameterEntry& entry) {
     if (entry.usage == Unclassified) {
         entry.usage = Output;
-        // Outside every body nothing reads the log.
-        BinderState& state = *context.binder;
-        if (state.openBodies > 0) state.madeOutput.push_back(&entry);
+        logMadeOutput(*context.binder, entry);
     } else if (entry.usage == Input) {
         entry.usage = InputOutput;
     }
@@ -27,21 +39,13 @@ size_t openBody(ScriptContext& context) {
     return state.madeOutput.size();
 }
 
-namespace {
-
-void closeBody(BinderState& state) {
-    if (--state.openBodies == 0) state.madeOutput.clear();
-}
-
-}  // namespace
-
 void closeConditionalBody(ScriptContext& context, size_t start) {
     BinderState& state = *context.binder;
     for (size_t i = start; i < state.madeOutput.size(); ++i) {
         ParameterEntry& entry = *state.madeOutput[i];
         if (entry.usage == Output) entry.usage = PartialOutput;
     }
-    closeBody(state);
+    closeBody(state, start);
 }
 
 std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start) {
@@ -55,19 +59,36 @@ std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start)
     std::vector<ParameterEntry*> written;
     for (size_t i = start; i < state.madeOutput.size(); ++i) {
         ParameterEntry* entry = state.madeOutput[i];
-        // An entry listed twice is Unclassified by its second sight, and taken once.
         if (entry->usage != Output) continue;
         entry->usage = Unclassified;
         state.pending.push_back(entry);
         written.push_back(entry);
     }
-    closeBody(state);
+    closeBody(state, start);
     return written;
 }
 
-void demoteNewEntries(ScriptContext& context, ParameterEntry* mark) {
-    for (ParameterEntry* entry = mark != nullptr ? mark->next : context.parameters;
-         entry != nullptr; entry = entry->next) {
-        if (entry->usage == Output) entry->usage = PartialOutput;
+void closeElsePart(ScriptContext& context, size_t start,
+                   const std::vector<ParameterEntry*>& writtenInThen) {
+    BinderState& state = *context.binder;
+    // The entries Unclassified when the ELSE part began are the THEN part's, so what else the
+    // log holds as Output the ELSE part made. The THEN part's written here too are held back
+    // as Unclassified while the rest is demoted.
+    std::vector<ParameterEntry*> both;
+    for (ParameterEntry* entry : writtenInThen) {
+        if (entry->usage == Output) {
+            entry->usage = Unclassified;
+            both.push_back(entry);
+        } else if (entry->usage == Input) {
+            entry->usage = InputOutput;
+        } else if (entry->usage == Unclassified) {
+            entry->usage = PartialOutput;
+        }
+    }
+    closeConditionalBody(context, start);
+    // Written on both paths here, but perhaps on some paths only of an enclosing body.
+    for (ParameterEntry* entry : both) {
+        entry->usage = Output;
+        logMadeOutput(state, *entry);
     }
 }

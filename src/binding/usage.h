@@ -5,8 +5,9 @@
 // written while Unclassified, and while a body is bound only entries that were Unclassified
 // when it began (or are new) can be Unclassified, so a log of those writes names every entry a
 // body has to look at. Each body reads the part of the log written since it began instead of
-// walking the table, which keeps binding linear however many entries enclosing IFs hold
-// pending.
+// walking the table, and drops that part when it ends: nothing in it is Output any more, except
+// what both parts of an IF wrote, which its ELSE part logs again. Each write is looked at once,
+// however many entries enclosing IFs hold pending and however deep the bodies nest.
 #ifndef BINDING_USAGE_H
 #define BINDING_USAGE_H
 
@@ -24,8 +25,7 @@ struct BinderState {
     // THEN part wrote back to Unclassified while the ELSE part is bound. Entries that moved on
     // since stay listed until the next THEN part ends.
     std::vector<ParameterEntry*> pending;
-    // Entries written from Unclassified to Output while a body was open, oldest first; an
-    // entry set pending and written again is listed again.
+    // Entries written from Unclassified to Output in the open bodies, oldest first.
     std::vector<ParameterEntry*> madeOutput;
     int32_t openBodies = 0;
 };
@@ -42,8 +42,10 @@ void closeConditionalBody(ScriptContext& context, size_t start);
 // entries still Unclassified, pending from an enclosing IF and left alone here, become
 // PartialOutput.
 std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start);
-// Every entry created after mark (null: the whole table) that is Output becomes
-// PartialOutput.
-void demoteNewEntries(ScriptContext& context, ParameterEntry* mark);
+// Ends the ELSE part. What both parts wrote is Output; what only the THEN part wrote is
+// PartialOutput, or InputOutput when the ELSE part read it first; what only the ELSE part made
+// and wrote is PartialOutput.
+void closeElsePart(ScriptContext& context, size_t start,
+                   const std::vector<ParameterEntry*>& writtenInThen);
 
 #endif
