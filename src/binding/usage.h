@@ -6,7 +6,8 @@
 // when it began (or are new) can be Unclassified, so a log of those writes names every entry a
 // body has to look at. Each body reads the part of the log written since it began instead of
 // walking the table, and drops that part when it ends: nothing in it is Output any more, except
-// what both parts of an IF wrote, which its ELSE part logs again. Each write is looked at once,
+// what both parts of an IF wrote, which its ELSE part logs again. A write is then looked at by
+// one body, and again only where both parts of an IF wrote the entry, so binding stays linear
 // however many entries enclosing IFs hold pending and however deep the bodies nest.
 #ifndef BINDING_USAGE_H
 #define BINDING_USAGE_H
