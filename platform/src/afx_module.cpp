@@ -1,5 +1,10 @@
 #include "platform/afx_module.h"
 
+#include <pthread.h>
+
+#include <array>
+#include <mutex>
+
 // The framework keeps per-module data (resources, the application object) here on Windows.
 // Nothing needs it on Linux, but the state is a real object so that the guards switch between
 // real addresses.
@@ -14,7 +19,66 @@ AFX_MODULE_STATE staticModuleState{"winplat"};
 // Per thread, as on Windows: a guard on one thread must not change another thread's state.
 thread_local AFX_MODULE_STATE* currentModuleState = &staticModuleState;
 
+// The thread-detach procedures of the loaded modules. A fixed table, so that a thread's end
+// never allocates.
+constexpr size_t kDetachProcs = 16;
+std::mutex detachProcsLock;
+std::array<AFX_THREAD_DETACH_PROC, kDetachProcs> detachProcs{};
+
+// Runs from the thread-specific value's destructor: after the thread's C++ thread-local
+// objects are destroyed, before its thread-local storage is freed.
+void notifyThreadDetach(void* /*value*/) {
+    std::array<AFX_THREAD_DETACH_PROC, kDetachProcs> procs;
+    {
+        const std::lock_guard<std::mutex> hold(detachProcsLock);
+        procs = detachProcs;
+    }
+    for (AFX_THREAD_DETACH_PROC proc : procs) {
+        if (proc != nullptr) proc();
+    }
+}
+
+// Never deleted: a thread may end at any time while the process runs.
+pthread_key_t detachKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        pthread_key_create(&made, &notifyThreadDetach);
+        return made;
+    }();
+    return key;
+}
+
+// The key's destructor runs only for threads that hold a value under it.
+thread_local bool detachWatched = false;
+
+void watchThreadDetach() noexcept {
+    if (detachWatched) return;
+    detachWatched = true;
+    static char marker;
+    pthread_setspecific(detachKey(), &marker);
+}
+
 }  // namespace
+
+BOOL AfxAddThreadDetachProc(AFX_THREAD_DETACH_PROC proc) {
+    if (proc == nullptr) return FALSE;
+    const std::lock_guard<std::mutex> hold(detachProcsLock);
+    AFX_THREAD_DETACH_PROC* free = nullptr;
+    for (AFX_THREAD_DETACH_PROC& slot : detachProcs) {
+        if (slot == proc) return TRUE;
+        if (slot == nullptr && free == nullptr) free = &slot;
+    }
+    if (free == nullptr) return FALSE;
+    *free = proc;
+    return TRUE;
+}
+
+void AfxRemoveThreadDetachProc(AFX_THREAD_DETACH_PROC proc) {
+    const std::lock_guard<std::mutex> hold(detachProcsLock);
+    for (AFX_THREAD_DETACH_PROC& slot : detachProcs) {
+        if (slot == proc) slot = nullptr;
+    }
+}
 
 AFX_MODULE_STATE* AfxGetStaticModuleState() {
     return &staticModuleState;
@@ -22,6 +86,7 @@ AFX_MODULE_STATE* AfxGetStaticModuleState() {
 
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) noexcept
     : previous_(currentModuleState) {
+    watchThreadDetach();
     currentModuleState = state;
 }
 

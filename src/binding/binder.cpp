@@ -50,56 +50,29 @@ SyntaxNode* bindGeneric(ScriptContext& context, SyntaxNode* node) {
     return node->third;
 }
 
-// A body that may run zero times or not at all.
+// A body that may run zero times or not at all: what it alone writes is not written on every
+// path, and neither are entries pending from an enclosing IF that only this body writes.
 void bindConditionally(ScriptContext& context, SyntaxNode* body) {
-    // Entries pending from an enclosing IF that only this body writes are not written on
-    // every path either.
-    const std::vector<ParameterEntry*> pending = unclassifiedEntries(context);
-    ParameterEntry* mark = context.lastParameter;
+    const size_t start = openBody(context);
     bindNode(context, body);
-    demoteNewEntries(context, mark);
-    for (ParameterEntry* entry : pending) {
-        if (entry->usage == Output) entry->usage = PartialOutput;
-    }
+    closeConditionalBody(context, start);
 }
 
+// What both parts write is Output. What only the THEN part writes is pending while the ELSE
+// part is bound, and is settled after it; what only the ELSE part makes and writes is
+// PartialOutput.
 void bindIf(ScriptContext& context, SyntaxNode* node) {
     bindNode(context, node->left);
     if (node->third == nullptr) {
         bindConditionally(context, node->right);
         return;
     }
-    const std::vector<ParameterEntry*> pending = unclassifiedEntries(context);
-    ParameterEntry* mark = context.lastParameter;
+    const size_t start = openBody(context);
     bindNode(context, node->right);
-
-    std::vector<ParameterEntry*> writtenInThen;
-    for (ParameterEntry* entry : pending) {
-        if (entry->usage == Output) {
-            writtenInThen.push_back(entry);
-            setPending(context, *entry);
-        } else if (entry->usage == Unclassified) {
-            entry->usage = PartialOutput;
-        }
-    }
-    for (ParameterEntry* entry = mark != nullptr ? mark->next : context.parameters;
-         entry != nullptr; entry = entry->next) {
-        if (entry->usage == Output) {
-            writtenInThen.push_back(entry);
-            setPending(context, *entry);
-        }
-    }
-
-    ParameterEntry* elseMark = context.lastParameter;
+    const std::vector<ParameterEntry*> writtenInThen = closeThenPart(context, start);
+    const size_t elseStart = openBody(context);
     bindNode(context, node->third);
-    demoteNewEntries(context, elseMark);
-    for (ParameterEntry* entry : writtenInThen) {
-        if (entry->usage == Input) {
-            entry->usage = InputOutput;
-        } else if (entry->usage == Unclassified) {
-            entry->usage = PartialOutput;
-        }
-    }
+    closeElsePart(context, elseStart, writtenInThen);
 }
 
 bool sameName(const SyntaxNode* member, const char* word) {
@@ -128,7 +101,7 @@ void bindMember(ScriptContext& context, SyntaxNode* node, bool target, SyntaxNod
             // Setting only the quality or time of a tag keeps its value: it is loaded too.
             ParameterEntry* entry = entryFor(context, tag);
             markRead(*entry);
-            markWritten(*entry);
+            markWritten(context, *entry);
         } else {
             bindTarget(context, tag);
         }
@@ -268,7 +241,7 @@ void bindTarget(ScriptContext& context, SyntaxNode* node) {
     if (node == nullptr) return;
     switch (node->kind) {
     case Name: case Colon:
-        markWritten(*entryFor(context, node));
+        markWritten(context, *entryFor(context, node));
         return;
     case Dot:
         bindMember(context, node, true, nullptr);

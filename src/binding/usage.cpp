@@ -1,6 +1,6 @@
 #include "binding/usage.h"
 
-#include <algorithm>
+#include "frontend/script_context.h"
 
 void markRead(ParameterEntry& entry) {
     if (entry.usage == Unclassified) {
@@ -10,32 +10,85 @@ void markRead(ParameterEntry& entry) {
     }
 }
 
-void markWritten(ParameterEntry& entry) {
+namespace {
+
+// Outside every body nothing reads the log.
+void logMadeOutput(BinderState& state, ParameterEntry& entry) {
+    if (state.openBodies > 0) state.madeOutput.push_back(&entry);
+}
+
+void closeBody(BinderState& state, size_t start) {
+    --state.openBodies;
+    state.madeOutput.resize(start);
+}
+
+}  // namespace
+
+void markWritten(ScriptContext& context, ParameterEntry& entry) {
     if (entry.usage == Unclassified) {
         entry.usage = Output;
+        logMadeOutput(*context.binder, entry);
     } else if (entry.usage == Input) {
         entry.usage = InputOutput;
     }
 }
 
-void demoteNewEntries(ScriptContext& context, ParameterEntry* mark) {
-    for (ParameterEntry* entry = mark != nullptr ? mark->next : context.parameters;
-         entry != nullptr; entry = entry->next) {
-        if (entry->usage == Output) entry->usage = PartialOutput;
+size_t openBody(ScriptContext& context) {
+    BinderState& state = *context.binder;
+    ++state.openBodies;
+    return state.madeOutput.size();
+}
+
+void closeConditionalBody(ScriptContext& context, size_t start) {
+    BinderState& state = *context.binder;
+    for (size_t i = start; i < state.madeOutput.size(); ++i) {
+        ParameterEntry& entry = *state.madeOutput[i];
+        if (entry.usage == Output) entry.usage = PartialOutput;
     }
+    closeBody(state, start);
 }
 
-void setPending(ScriptContext& context, ParameterEntry& entry) {
-    entry.usage = Unclassified;
-    context.binder->pending.push_back(&entry);
+std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start) {
+    BinderState& state = *context.binder;
+    // Whatever is Unclassified now was so when the THEN part began and was not touched: it
+    // is pending from an enclosing IF (new entries are used as they are made).
+    for (ParameterEntry* entry : state.pending) {
+        if (entry->usage == Unclassified) entry->usage = PartialOutput;
+    }
+    state.pending.clear();
+    std::vector<ParameterEntry*> written;
+    for (size_t i = start; i < state.madeOutput.size(); ++i) {
+        ParameterEntry* entry = state.madeOutput[i];
+        if (entry->usage != Output) continue;
+        entry->usage = Unclassified;
+        state.pending.push_back(entry);
+        written.push_back(entry);
+    }
+    closeBody(state, start);
+    return written;
 }
 
-std::vector<ParameterEntry*> unclassifiedEntries(ScriptContext& context) {
-    std::vector<ParameterEntry*>& pending = context.binder->pending;
-    std::erase_if(pending, [](const ParameterEntry* entry) { return entry->usage != Unclassified; });
-    // An entry set pending again by a nested IF is listed once: the IF rules act on each
-    // entry once, and a second sight of it would read its own change as the entry's state.
-    std::sort(pending.begin(), pending.end());
-    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
-    return pending;
+void closeElsePart(ScriptContext& context, size_t start,
+                   const std::vector<ParameterEntry*>& writtenInThen) {
+    BinderState& state = *context.binder;
+    // The entries Unclassified when the ELSE part began are the THEN part's, so what else the
+    // log holds as Output the ELSE part made. The THEN part's written here too are held back
+    // as Unclassified while the rest is demoted.
+    std::vector<ParameterEntry*> both;
+    for (ParameterEntry* entry : writtenInThen) {
+        if (entry->usage == Output) {
+            entry->usage = Unclassified;
+            both.push_back(entry);
+        } else if (entry->usage == Input) {
+            entry->usage = InputOutput;
+        } else if (entry->usage == Unclassified) {
+            entry->usage = PartialOutput;
+        }
+    }
+    closeConditionalBody(context, start);
+    // Written on both paths here, but perhaps on some paths only of an enclosing body.
+    for (ParameterEntry* entry : both) {
+        entry->usage = Output;
+        logMadeOutput(state, *entry);
+    }
 }

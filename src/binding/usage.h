@@ -1,30 +1,52 @@
 // Usage classification of parameter entries while the tree is bound.
+//
+// A conditional body demotes to PartialOutput what it alone writes: the entries that were
+// Unclassified when it began and are Output after it. An entry becomes Output only when it is
+// written while Unclassified, and while a body is bound only entries that were Unclassified
+// when it began (or are new) can be Unclassified, so a log of those writes names every entry a
+// body has to look at. Each body reads the part of the log written since it began instead of
+// walking the table, and drops that part when it ends: nothing in it is Output any more, except
+// what both parts of an IF wrote, which its ELSE part logs again. A write is then looked at by
+// one body, and again only where both parts of an IF wrote the entry, so binding stays linear
+// however many entries enclosing IFs hold pending and however deep the bodies nest.
 #ifndef BINDING_USAGE_H
 #define BINDING_USAGE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "binding/parameter_table.h"
 #include "frontend/syntax_node.h"
 
-// What the binding pass keeps while it walks: the left spines waiting for their right
-// children, and the entries an IF set back to Unclassified while its ELSE part is bound (the
-// only entries that can be Unclassified once binding has marked them).
 struct BinderState {
+    // The left spines waiting for their right children.
     std::vector<SyntaxNode*> spine;
+    // Every entry that is Unclassified, among others: an IF with an ELSE part sets what its
+    // THEN part wrote back to Unclassified while the ELSE part is bound. Entries that moved on
+    // since stay listed until the next THEN part ends.
     std::vector<ParameterEntry*> pending;
+    // Entries written from Unclassified to Output in the open bodies, oldest first.
+    std::vector<ParameterEntry*> madeOutput;
+    int32_t openBodies = 0;
 };
 
 void markRead(ParameterEntry& entry);
-void markWritten(ParameterEntry& entry);
-// Every entry created after mark (null: the whole table) that is Output becomes
+void markWritten(ScriptContext& context, ParameterEntry& entry);
+
+// Starts a body; what it returns marks the body's start for the close below.
+size_t openBody(ScriptContext& context);
+// Ends a body that may run zero times or not at all.
+void closeConditionalBody(ScriptContext& context, size_t start);
+// Ends the THEN part of an IF that has an ELSE part. The entries it wrote of those
+// Unclassified when it began are set Unclassified again for the ELSE part and returned; the
+// entries still Unclassified, pending from an enclosing IF and left alone here, become
 // PartialOutput.
-void demoteNewEntries(ScriptContext& context, ParameterEntry* mark);
-// An IF sets the entry back to Unclassified while its ELSE part is bound.
-void setPending(ScriptContext& context, ParameterEntry& entry);
-// The entries that are Unclassified now. Dropping those that no longer are keeps the list as
-// short as the nesting of IFs makes it, so a long script does not walk its whole table for
-// every conditional body.
-std::vector<ParameterEntry*> unclassifiedEntries(ScriptContext& context);
+std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start);
+// Ends the ELSE part. What both parts wrote is Output; what only the THEN part wrote is
+// PartialOutput, or InputOutput when the ELSE part read it first; what only the ELSE part made
+// and wrote is PartialOutput.
+void closeElsePart(ScriptContext& context, size_t start,
+                   const std::vector<ParameterEntry*>& writtenInThen);
 
 #endif

@@ -5,6 +5,7 @@
 #include "frontend/script_context.h"
 #include "com/export_guard.h"
 #include "host/handle_map.h"
+#include "host/kept_scripts.h"
 #include "platform/afx_module.h"
 #include "zentrel/zentrel.h"
 
@@ -19,10 +20,15 @@ public:
         markFrontEndInitPending();
         createHandleMapLock();
         InitDataSourceConnections();
+        // A thread's kept-script store goes with the thread, from DllMain's thread detach.
+        AfxAddThreadDetachProc(&releaseKeptScriptStore);
         return TRUE;
     }
 
     int ExitInstance() override {
+        AfxRemoveThreadDetachProc(&releaseKeptScriptStore);
+        // The unloading thread gets no thread detach for its store.
+        releaseKeptScriptStore();
         deleteHandleMapLock();
         return CWinApp::ExitInstance();
     }

@@ -8,7 +8,7 @@
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
 #include "com/export_guard.h"
-#include "host/prepared_scripts.h"
+#include "host/kept_scripts.h"
 #include "value/variant_conversion.h"
 #include "interp/interpreter.h"
 #include "platform/afx_module.h"
@@ -151,7 +151,7 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
     runGuarded([&] {
         ensureFrontEndInitialised();
         const ScriptKey key{script, keltraxMode, timeShiftCalls};
-        ScriptContext* context = takePrepared(key);
+        ScriptContext* context = takeKeptScript(key);
         const bool kept = context != nullptr;
         if (!kept) {
             context = new ScriptContext;
@@ -166,14 +166,14 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
         try {
             clean = run(*context, kept);
         } catch (...) {
-            releasePrepared(context);
+            releaseKeptScript(context);
             throw;
         }
         // A run that failed is not kept: the next one parses afresh and fails the same way.
         if (clean) {
-            keepPrepared(context, key);
+            keepScript(context, key);
         } else {
-            releasePrepared(context);
+            releaseKeptScript(context);
         }
     });
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/afx_module.h"
 #include "platform/win_types.h"
@@ -58,6 +60,53 @@ TEST(AfxModule, AttachRunsTheApplicationsInitInstanceAtLoad) {
     EXPECT_STREQ(attachedApp.m_pszAppName, "attached");
     EXPECT_TRUE(attachedApp.CWinApp::InitInstance());
     EXPECT_EQ(attachedApp.ExitInstance(), 0);
+}
+
+// What the thread-detach procedures saw: how often each ran, and the ending thread's own
+// thread-local value, which shows the call came on that thread with its storage still there.
+std::atomic<int> firstCalls{0};
+std::atomic<int> secondCalls{0};
+std::atomic<int> valueSeen{0};
+thread_local int threadValue = 0;
+
+void firstProc() {
+    ++firstCalls;
+    valueSeen = threadValue;
+}
+
+void secondProc() { ++secondCalls; }
+
+// Runs a thread that sets its value, enters the module (or not) twice, and ends.
+void runThread(bool enters) {
+    firstCalls = 0;
+    secondCalls = 0;
+    valueSeen = 0;
+    std::thread([enters] {
+        threadValue = 7;
+        for (int i = 0; enters && i < 2; ++i) AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    }).join();
+}
+
+TEST(AfxModule, ThreadDetachRunsTheAddedProceduresOnEachEndingThreadThatEntered) {
+    EXPECT_FALSE(AfxAddThreadDetachProc(nullptr));
+    ASSERT_TRUE(AfxAddThreadDetachProc(&firstProc));
+    ASSERT_TRUE(AfxAddThreadDetachProc(&firstProc));  // once, all the same
+    ASSERT_TRUE(AfxAddThreadDetachProc(&secondProc));
+    runThread(true);
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 1);
+    EXPECT_EQ(valueSeen, 7);
+
+    runThread(false);
+    EXPECT_EQ(firstCalls, 0) << "a thread that never entered the module is not its concern";
+
+    AfxRemoveThreadDetachProc(&firstProc);
+    runThread(true);
+    EXPECT_EQ(firstCalls, 0) << "removed";
+    EXPECT_EQ(secondCalls, 1);
+    AfxRemoveThreadDetachProc(&secondProc);
+    runThread(true);
+    EXPECT_EQ(secondCalls, 0);
 }
 
 }  // namespace

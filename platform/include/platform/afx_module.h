@@ -44,7 +44,18 @@ public:
     static BOOL UpdateRegistryAll(BOOL registering = TRUE);
 };
 
+// DllMain's DLL_THREAD_DETACH. A module adds its procedure when it loads and removes it when it
+// unloads; while added, the procedure runs on each thread that ends after entering the module,
+// before the thread's own storage is freed. On Windows the module's DllMain calls it, for
+// every thread. Here a thread counts as entering the module at its first AFX_MANAGE_STATE, as
+// the framework makes a thread's module state there. Threads still running when the process
+// exits are not notified, as on Windows.
+typedef void (*AFX_THREAD_DETACH_PROC)();
+
 extern "C" {
+// FALSE when the table of procedures is full; adding a procedure twice adds it once.
+WINPLAT_API BOOL AfxAddThreadDetachProc(AFX_THREAD_DETACH_PROC proc);
+WINPLAT_API void AfxRemoveThreadDetachProc(AFX_THREAD_DETACH_PROC proc);
 WINPLAT_API HRESULT AfxDllCanUnloadNow();
 WINPLAT_API HRESULT AfxDllGetClassObject(REFCLSID classId, REFIID iid, void** object);
 }

@@ -1,13 +1,15 @@
-// Scripts kept between runs: a run of a kept script must be indistinguishable, to the host, from
-// a run that parses afresh; and only clean, formula-free runs are kept.
+// The kept-script store: a run of a kept script must be indistinguishable, to the host, from a
+// run that parses afresh; only clean, formula-free runs are kept; and a thread's store goes
+// with the thread.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frontend/script_context.h"
-#include "host/prepared_scripts.h"
+#include "host/kept_scripts.h"
 #include "support/fake_host.h"
 #include "zentrel/zentrel.h"
 
@@ -92,7 +94,7 @@ const char* const kScripts[] = {
     "T = 0.5\nFOR I = 1 TO 3\n    T = T + A * I\n    IF A * I > 5 THEN\n        U = U + 1\n    ENDIF\nNEXT\n",
 };
 
-TEST(PreparedScripts, RunAsIfParsedAfresh) {
+TEST(KeptScripts, RunAsIfParsedAfresh) {
     const Inputs first{3, 2.5, {}};
     const Inputs second{7.5, -1.25, {}};  // code kept for an Int must follow a Real
     for (const char* script : kScripts) {
@@ -103,7 +105,7 @@ TEST(PreparedScripts, RunAsIfParsedAfresh) {
     }
 }
 
-TEST(PreparedScripts, ReportARefusedParameterWhereBindingWould) {
+TEST(KeptScripts, ReportARefusedParameterWhereBindingWould) {
     const std::string script = kScripts[1];
     runOnce(script, Inputs{3, 2.5, {}}, kNames);
     const Inputs refusing{3, 2.5, {"B"}};
@@ -120,13 +122,13 @@ bool keptAfter(const char* script, int32_t keltraxMode = 0, uint8_t timeShiftCal
     auto* host = new FakeCalculation;
     execute_zentrel_exx(host, keltraxMode, script, timeShiftCalls, 0);
     host->Release();
-    ScriptContext* kept = takePrepared(ScriptKey{script, keltraxMode, timeShiftCalls});
+    ScriptContext* kept = takeKeptScript(ScriptKey{script, keltraxMode, timeShiftCalls});
     if (kept == nullptr) return false;
-    releasePrepared(kept);
+    releaseKeptScript(kept);
     return true;
 }
 
-TEST(PreparedScripts, KeepOnlyCleanRunsWithoutFormulas) {
+TEST(KeptScripts, KeepOnlyCleanRunsWithoutFormulas) {
     struct Case {
         const char* script;
         bool kept;
@@ -141,16 +143,62 @@ TEST(PreparedScripts, KeepOnlyCleanRunsWithoutFormulas) {
     for (const Case& c : cases) EXPECT_EQ(keptAfter(c.script), c.kept) << c.script;
 }
 
-TEST(PreparedScripts, KeyOnTheTextAndTheFlags) {
+TEST(KeptScripts, KeyOnTheTextAndTheFlags) {
     const char* script = "R.V = 1\n";
     ASSERT_TRUE(keptAfter(script, 1, 0));
     execute_zentrel_exx(nullptr, 1, script, 0, 0);  // kept again, under naming mode 1
-    EXPECT_EQ(takePrepared(ScriptKey{script, 0, 0}), nullptr);
-    EXPECT_EQ(takePrepared(ScriptKey{script, 1, 1}), nullptr);
+    EXPECT_EQ(takeKeptScript(ScriptKey{script, 0, 0}), nullptr);
+    EXPECT_EQ(takeKeptScript(ScriptKey{script, 1, 1}), nullptr);
     const std::string copy = script;  // the same text elsewhere in memory
-    ScriptContext* kept = takePrepared(ScriptKey{copy.c_str(), 1, 0});
+    ScriptContext* kept = takeKeptScript(ScriptKey{copy.c_str(), 1, 0});
     ASSERT_NE(kept, nullptr);
-    releasePrepared(kept);
+    releaseKeptScript(kept);
+}
+
+// Threads that each keep scripts, more than a store holds, and end: every store they made is
+// freed as they end, through the module frame's thread detach, and nothing of theirs is left
+// (LeakSanitizer checks the last under asan-ubsan).
+TEST(KeptScripts, AThreadsStoreIsFreedWhenTheThreadEnds) {
+    const int32_t before = liveKeptScriptStores();
+    struct Case {
+        int threads;
+        int runs;  // of distinct scripts, each kept
+    };
+    const Case cases[] = {{1, 1}, {1, 12}, {4, 3}};
+    for (const Case& c : cases) {
+        std::vector<int32_t> seen(static_cast<size_t>(c.threads), 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.threads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int run = 0; run < c.runs; ++run) {
+                    const std::string script = "T = A + " + std::to_string(run) + "\n";
+                    runOnce(script, Inputs{1, 2, {}}, kNames);
+                }
+                seen[static_cast<size_t>(t)] = liveKeptScriptStores();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (int32_t live : seen) EXPECT_GT(live, before) << "the thread kept its scripts";
+        EXPECT_EQ(liveKeptScriptStores(), before) << c.threads << " threads, " << c.runs << " runs";
+    }
+}
+
+// A thread may go on after its store is freed: it keeps in a new one.
+TEST(KeptScripts, AFreedStoreIsMadeAgainOnTheNextKeep) {
+    std::thread([] {
+        const char* script = "X = 1\n";
+        ASSERT_TRUE(keptAfter(script));
+        execute_zentrel_exx(nullptr, 0, script, 0, 0);
+        const int32_t withStore = liveKeptScriptStores();
+        releaseKeptScriptStore();
+        EXPECT_EQ(liveKeptScriptStores(), withStore - 1);
+        EXPECT_EQ(takeKeptScript(ScriptKey{script, 0, 0}), nullptr) << "went with the store";
+        execute_zentrel_exx(nullptr, 0, script, 0, 0);
+        EXPECT_EQ(liveKeptScriptStores(), withStore);
+        ScriptContext* kept = takeKeptScript(ScriptKey{script, 0, 0});
+        ASSERT_NE(kept, nullptr);
+        releaseKeptScript(kept);
+    }).join();
 }
 
 }  // namespace

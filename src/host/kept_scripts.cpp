@@ -1,5 +1,6 @@
-#include "host/prepared_scripts.h"
+#include "host/kept_scripts.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,15 +27,19 @@ bool matches(const KeptScript& kept, const ScriptKey& key, size_t length) {
            kept.text.size() == length && std::memcmp(kept.text.data(), key.text, length) == 0;
 }
 
+// Counted for the tests that check a thread's store is freed.
+std::atomic<int32_t> liveStores{0};
+
 // Most recently kept first.
-class Store {
+class KeptScriptStore {
 public:
-    Store() = default;
-    ~Store() {
-        for (KeptScript& kept : scripts_) releasePrepared(kept.context);
+    KeptScriptStore() { liveStores.fetch_add(1, std::memory_order_relaxed); }
+    ~KeptScriptStore() {
+        for (KeptScript& kept : scripts_) releaseKeptScript(kept.context);
+        liveStores.fetch_sub(1, std::memory_order_relaxed);
     }
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
+    KeptScriptStore(const KeptScriptStore&) = delete;
+    KeptScriptStore& operator=(const KeptScriptStore&) = delete;
 
     ScriptContext* take(const ScriptKey& key) {
         const size_t length = std::strlen(key.text);
@@ -51,7 +56,7 @@ public:
     void keep(ScriptContext* context, const ScriptKey& key) {
         KeptScript kept{key.text, key.keltraxMode, key.timeShiftCalls, context};
         if (scripts_.size() == kKeptScripts) {
-            releasePrepared(scripts_.back().context);
+            releaseKeptScript(scripts_.back().context);
             scripts_.pop_back();
         }
         scripts_.insert(scripts_.begin(), std::move(kept));
@@ -61,34 +66,47 @@ private:
     std::vector<KeptScript> scripts_;
 };
 
-Store& store() {
-    thread_local Store scripts;
-    return scripts;
+// Trivially destructible: nothing runs when the thread's storage goes. The module frame frees
+// what it points to (releaseKeptScriptStore).
+thread_local KeptScriptStore* threadStore = nullptr;
+
+// May throw std::bad_alloc.
+KeptScriptStore& storeOfThisThread() {
+    if (threadStore == nullptr) threadStore = new KeptScriptStore;
+    return *threadStore;
 }
 
 }  // namespace
 
-ScriptContext* takePrepared(const ScriptKey& key) {
-    if (key.text == nullptr) return nullptr;
-    return store().take(key);
+ScriptContext* takeKeptScript(const ScriptKey& key) {
+    if (key.text == nullptr || threadStore == nullptr) return nullptr;
+    return threadStore->take(key);
 }
 
-void keepPrepared(ScriptContext* context, const ScriptKey& key) {
+void keepScript(ScriptContext* context, const ScriptKey& key) {
     if (key.text == nullptr || context->callsFormulas != 0 || context->root == nullptr ||
         context->poolTotal > kLargestKeptPool) {
-        return releasePrepared(context);
+        return releaseKeptScript(context);
     }
     resetParameters(context->parameters);
     context->host = nullptr;
     context->text = nullptr;
     try {
-        store().keep(context, key);
+        storeOfThisThread().keep(context, key);
     } catch (...) {
-        releasePrepared(context);
+        releaseKeptScript(context);
     }
 }
 
-void releasePrepared(ScriptContext* context) {
+void releaseKeptScript(ScriptContext* context) {
     releaseContext(*context);
     delete context;
 }
+
+void releaseKeptScriptStore() {
+    KeptScriptStore* store = threadStore;
+    threadStore = nullptr;
+    delete store;
+}
+
+int32_t liveKeptScriptStores() { return liveStores.load(std::memory_order_relaxed); }
