@@ -82,10 +82,17 @@ TEST_F(SimpleCalc, ShortFormsReportNameLengthAndUsage) {
     EXPECT_STREQ(name, "in");
     EXPECT_EQ(length, 2);
     EXPECT_EQ(usage, ZENTREL_USAGE_INPUT);
-    char record[ZENTREL_RECORD_BUFFER_SIZE], field[ZENTREL_FIELD_BUFFER_SIZE];
+    char record[ZENTREL_RECORD_BUFFER_SIZE] = "junk", field[ZENTREL_FIELD_BUFFER_SIZE] = "junk";
     next_parameter2(handle, name, record, field, &length, &usage);
     EXPECT_STREQ(name, "out");
+    EXPECT_STREQ(record, "") << "a plain name has no record";
+    EXPECT_STREQ(field, "");
+    EXPECT_EQ(length, 3);
     EXPECT_EQ(usage, ZENTREL_USAGE_OUTPUT);
+    next_parameter(handle, name, &length, &usage);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(usage, 0);
 }
 
 TEST_F(SimpleCalc, TimeShiftedReferencesReportTheirOffset) {
@@ -103,6 +110,20 @@ TEST_F(SimpleCalc, AParseErrorStillGivesAHandleWithTheEntriesBoundBefore) {
     EXPECT_EQ(host->position, 12);
     // The parse failed before binding ran: no entries.
     EXPECT_TRUE(enumerate(handle).empty());
+    free_simple_calc(handle);
+
+    // A binding error keeps what was bound before it, and the values can still be set.
+    parse("a = b\nc = obj.(1) + d");
+    EXPECT_GT(handle, 0);
+    EXPECT_EQ(host->message, "Name expected for object property at line 2");
+    EXPECT_EQ(host->position, 15);
+    EXPECT_EQ(enumerate(handle), (std::vector<Parameter>{{"b", "", "", 1, 0}, {"a", "", "", 2, 0}}));
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = 3;
+    EXPECT_EQ(set_param_value(handle, "b", value, -1, 0), 0);
+    EXPECT_EQ(set_param_value(handle, "obj", value, -1, 0), 1) << "obj was never bound";
 }
 
 TEST_F(SimpleCalc, ValuesAreSetAndReadBackByName) {
