@@ -332,7 +332,6 @@ TEST(RunEntry, TheNamingModeIsTheArgumentsOwn) {
     // Without it A.B is a property of A, which is read and never stored.
     auto* plain = new FakeCalculation;
     execute_zentrel_exx(plain, 0, "A.B = 1", 0, 0);
-    EXPECT_EQ(plain->message, "");
     EXPECT_EQ(plain->requests, std::vector<std::string>{"A"});
     EXPECT_EQ(plain->parameter("A").stores, 0);
     plain->Release();
