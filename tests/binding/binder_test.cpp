@@ -116,6 +116,9 @@ TEST(Binding, AHostRefusalIsAnInvalidParameterAtTheNode) {
     EXPECT_EQ(parsed.result(), InvalidParameter);
     EXPECT_EQ(parsed.message(),
               "Invalid parameter: {x y}:{z} (Error getting parameter \"{x y}:{z}\") at line 3");
+    // At the reference: the record name, the colon or the field name, not the assignment.
+    EXPECT_GE(parsed.position(), 11) << parsed.position();
+    EXPECT_LE(parsed.position(), 17) << parsed.position();
     // The entries made before the error stay in the table and are released with it.
     EXPECT_EQ(parsed.usages(), "a:Output {x y}:{z}:Unclassified");
 }

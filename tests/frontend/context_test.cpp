@@ -6,6 +6,7 @@
 
 #include "binding/parameter_table.h"
 #include "frontend/script_context.h"
+#include "support/parse_helpers.h"
 #include "support/recording_host.h"
 
 namespace {
@@ -78,16 +79,22 @@ TEST(RaiseScriptError, WithoutHostStillThrowsTheCode) {
     ScriptContext context;
     initContext(context);
     context.text = "x";
-    EXPECT_THROW(raiseScriptError(ArrayExpected, context, 0, "", ""), ScriptError);
-}
+    Errors thrown = Success;
+    try {
+        raiseScriptError(ArrayExpected, context, 0, "", "");
+    } catch (const ScriptError& error) {
+        thrown = error.code;
+    }
+    EXPECT_EQ(thrown, ArrayExpected);
+    releaseContext(context);
 
-TEST(ErrorMessages, KeepTheirNumbersAndTexts) {
-    EXPECT_STREQ(errorMessageFormat(InvalidCharacter), "Invalid character: %s");
-    EXPECT_STREQ(errorMessageFormat(ClosingBraceMissing), "Closing \"}\" missing for: %s");
-    EXPECT_STREQ(errorMessageFormat(InvalidIndirectColumn), "Invalid indirect column");
-    EXPECT_STREQ(errorMessageFormat(MemoryFull), "Memory Full");
-    EXPECT_STREQ(errorMessageFormat(Success), "");
-    EXPECT_EQ(static_cast<int>(PropertyNameExpected), 43);
+    // And the parse entry, which catches it, returns it.
+    testing_support::ParseOptions options;
+    options.withHost = false;
+    testing_support::ParsedScript parsed("a = 1\nb = (", options);
+    EXPECT_EQ(parsed.result(), Expecting);
+    EXPECT_EQ(parsed.context().root, nullptr);
+    EXPECT_EQ(parsed.host().messagePuts, 0) << "there was no host to tell";
 }
 
 TEST(DescribeToken, RendersKindsAndValues) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/parse_helpers.h"
 
@@ -30,16 +31,45 @@ TEST(Limits, AThousandLevelsOfEveryKindOfNestingParse) {
     }
 }
 
+int lineOf(const std::string& text, int32_t position) {
+    int line = 1;
+    for (int32_t i = 0; i < position; ++i) line += text[static_cast<size_t>(i)] == '\n';
+    return line;
+}
+
+// The line that holds the position, and the position's column in it.
+std::pair<std::string, size_t> lineAt(const std::string& text, size_t position) {
+    const size_t start = text.rfind('\n', position == 0 ? 0 : position - 1);
+    const size_t first = start == std::string::npos || position == 0 ? 0 : start + 1;
+    const size_t end = text.find('\n', position);
+    return {text.substr(first, end - first), position - first};
+}
+
 TEST(Limits, DeeperNestingIsMemoryFullAtTheTokenWhereTheLimitIsHit) {
-    const std::string brackets = "x = " + repeat("(", 100000) + "1" + repeat(")", 100000);
-    const std::string blocks = "a = 1\n" + repeat("DO WHILE a\n", 50000) + "x = 1\n" + repeat("LOOP\n", 50000);
-    for (const std::string& script : {brackets, blocks}) {
-        ParsedScript parsed(script);
+    struct Case {
+        std::string script;
+        const char* level;  // the text of one nesting level, where the position must fall
+    };
+    const Case cases[] = {
+        {"x = " + repeat("(", 100000) + "1" + repeat(")", 100000), "("},
+        {"x = " + repeat("(", 100000) + "1", "("},
+        {"x = " + repeat("- ", 100000) + "1", "- "},
+        {"a = 1\n" + repeat("DO WHILE a\n", 50000) + "x = 1\n" + repeat("LOOP\n", 50000), "DO WHILE a"},
+    };
+    for (const Case& c : cases) {
+        ParsedScript parsed(c.script);
         EXPECT_EQ(parsed.result(), MemoryFull);
-        EXPECT_EQ(parsed.message().rfind("Memory Full at line ", 0), 0u) << parsed.message();
+        const int32_t position = parsed.position();
+        ASSERT_GT(position, 1000) << "a thousand levels parse";
+        ASSERT_LT(static_cast<size_t>(position), c.script.size());
+        EXPECT_NE(c.script[static_cast<size_t>(position)], ' ') << "a token starts there";
+        // Inside one copy of the level's text.
+        const auto [line, column] = lineAt(c.script, static_cast<size_t>(position));
+        const size_t levelStart = line.rfind(c.level, column);
+        ASSERT_NE(levelStart, std::string::npos) << "at " << position << ": " << line.substr(0, 40);
+        EXPECT_LT(column, levelStart + std::string(c.level).size()) << line.substr(0, 40);
+        EXPECT_EQ(parsed.message(), "Memory Full at line " + std::to_string(lineOf(c.script, position)));
     }
-    ParsedScript brackets2("x = " + repeat("(", 100000) + "1");
-    EXPECT_EQ(brackets2.message(), "Memory Full at line 1");
 }
 
 TEST(Limits, LongMemberChainsEndInMemoryFullNotACrash) {

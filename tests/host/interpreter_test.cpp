@@ -147,6 +147,82 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{"SELECT CASE -1\nCASE < 0\nOUT = 1\nCASE ELSE\nOUT = 2\nENDSELECT", "I4:1", "not stored"},
         StatementCase{"SELECT CASE \"7\"\nCASE 7\nOUT = 1\nENDSELECT", "I4:1", "not stored"}));
 
+struct RuleCase {
+    const char* script;
+    const char* outcome;  // OUT as stored with its quality, or the error message
+};
+
+class Rules : public ::testing::TestWithParam<RuleCase> {};
+
+// A is the Integer 3 of level 1 (suspect), status -4 (clamped high), time 45000.5.
+TEST_P(Rules, GiveTheValueAndQualityTheyDefine) {
+    ScriptRun run(GetParam().script, [](auto& host) {
+        testing_support::setInteger(host.parameter("A"), 3);
+        host.parameter("A").held.level = 1;
+        host.parameter("A").held.status = -4;
+        host.parameter("A").held.timestamp = 45000.5;
+    });
+    const std::string got =
+        run.message().empty() ? run.stored("OUT") + " " + run.quality("OUT") : run.message();
+    EXPECT_EQ(got, GetParam().outcome) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quality, Rules,
+    ::testing::Values(
+        // Quality combines before the types are looked at; NULL has the quality of a new value.
+        RuleCase{"OUT = NULL + A", "EMPTY level 1 status -3"},
+        RuleCase{"OUT = 1 + NULL", "EMPTY level 0 status -1"},
+        RuleCase{"OUT = A / 0", "EMPTY level 1 status -3"},
+        // A minus sign combines nothing: the operand's quality, status included.
+        RuleCase{"OUT = -A", "I4:-3 level 1 status -4"},
+        // The suffixes of any expression are constants.
+        RuleCase{"OUT = (A + 1).STATUS", "I4:-3 level -1 status -2"},
+        RuleCase{"OUT = A.TIMESTAMP - 1", "DATE:44999.5 level -1 status -2"},
+        RuleCase{"OUT = (1 + 1).TIMESTAMP", "DATE:0 level -1 status -2"},
+        // The low 16 bits of a level, and the status of that level.
+        RuleCase{"OUT = 1\nOUT.LEVEL = 65535", "I4:1 level -1 status -2"},
+        RuleCase{"OUT = 1\nOUT.TIMESTAMP = \"1/1/2000 6:00:00 PM\"\nOUT = OUT.TIMESTAMP",
+                 "DATE:36526.75 level -1 status -2"},
+        RuleCase{"OUT = 1\nOUT.TIMESTAMP = 5",
+                 "Expecting \"TIMESTAMP\" expression, found \"INTEGER\" at line 2"},
+        // The suffix of a property is no tag's: nothing happens, the value is not evaluated.
+        RuleCase{"A.B.STATUS = \"x\" * 2\nOUT = 1", "I4:1 level -1 status -2"}));
+
+// Numbers that are not ordered: every comparison primitive says False, so the tests built as
+// NOT of one (>, <, <>) say True; compiled comparisons in loops must agree.
+INSTANTIATE_TEST_SUITE_P(
+    NotANumber, Rules,
+    ::testing::Values(
+        RuleCase{"N = (-1) ^ 0.5\nOUT = (IF N > 1 THEN 1 ELSE 0) & (IF N < 1 THEN 1 ELSE 0) & "
+                 "(IF N = N THEN 1 ELSE 0) & (IF N <> N THEN 1 ELSE 0) & (IF N <= 1 THEN 1 ELSE 0) & "
+                 "(IF N >= 1 THEN 1 ELSE 0)",
+                 "BSTR:110100 level -1 status -2"},
+        RuleCase{"OUT = 0\nN = (-1) ^ 0.5\nFOR I = 1 TO 3\nIF N > 1 THEN\nOUT = OUT + 1\nENDIF\n"
+                 "IF N < 1 THEN\nOUT = OUT + 10\nENDIF\nIF N >= 1 THEN\nOUT = OUT + 100\nENDIF\nNEXT",
+                 "I4:33 level -1 status -2"},
+        RuleCase{"N = (-1) ^ 0.5\nOUT = 0\nFOR I = 1 TO 3\nSELECT CASE N\nCASE < 1\nOUT = OUT + 1\n"
+                 "CASE 0 TO 9\nOUT = OUT + 10\nCASE ELSE\nOUT = OUT + 100\nENDSELECT\nNEXT",
+                 "I4:3 level -1 status -2"},
+        // A divisor that is not a number is not zero.
+        RuleCase{"OUT = IF 1 / ((-1) ^ 0.5) IS NULL THEN 1 ELSE 0", "I4:0 level -1 status -2"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, Rules,
+    ::testing::Values(
+        // A text selector that met a number stays a number for the later case values.
+        RuleCase{"SELECT CASE \"07\"\nCASE 8\nOUT = 1\nCASE \"7\"\nOUT = 2\nCASE ELSE\nOUT = 3\nENDSELECT",
+                 "I4:2 level -1 status -2"},
+        // Only True ends an UNTIL loop: it goes on while its condition is Unknown.
+        RuleCase{"K = 0\nX = NULL\nDO UNTIL X > 0\nK = K + 1\nIF K = 3 THEN\nX = 1\nENDIF\nLOOP\nOUT = K",
+                 "I4:3 level -1 status -2"},
+        // The bounds are fixed when the loop starts.
+        RuleCase{"N = 3\nK = 0\nFOR I = 1 TO N\nN = 10\nK = K + 1\nNEXT\nOUT = K", "I4:3 level -1 status -2"},
+        RuleCase{"FOR I = \"2\" TO 3\nOUT = I\nNEXT", "I4:3 level -1 status -2"},
+        RuleCase{"FOR I = \" \" TO 3\nOUT = I\nNEXT", "Invalid INTEGER value: \" \" at line 1"},
+        RuleCase{"FOR I = A.TIMESTAMP TO 3\nOUT = 1\nNEXT",
+                 "Expecting \"INT\" expression, found \"TIMESTAMP\" at line 1"}));
+
 TEST(Quality, AssignmentsSetStatusAndLevelAndKeepTheValue) {
     ScriptRun run("X.STATUS = QSTATUS_BAD\nY.STATUS = 65535\nZ.LEVEL = QLEVEL_SUSPECT\nOUT = A * 2",
             [](auto& host) {
@@ -183,6 +259,7 @@ TEST(Quality, ClampedStatusCombinesToSuspectAndSuffixesReadAsConstants) {
     EXPECT_EQ(run.stored("S"), "I4:-4");
     EXPECT_EQ(run.quality("S"), "level -1 status -2");
     EXPECT_EQ(run.stored("L"), "I4:1");
+    EXPECT_EQ(run.quality("L"), "level -1 status -2");
 }
 
 TEST(Quality, ACharacterForStatusIsRefusedAndABlankTimestampChangesNothing) {

@@ -82,10 +82,17 @@ TEST_F(SimpleCalc, ShortFormsReportNameLengthAndUsage) {
     EXPECT_STREQ(name, "in");
     EXPECT_EQ(length, 2);
     EXPECT_EQ(usage, ZENTREL_USAGE_INPUT);
-    char record[ZENTREL_RECORD_BUFFER_SIZE], field[ZENTREL_FIELD_BUFFER_SIZE];
+    char record[ZENTREL_RECORD_BUFFER_SIZE] = "junk", field[ZENTREL_FIELD_BUFFER_SIZE] = "junk";
     next_parameter2(handle, name, record, field, &length, &usage);
     EXPECT_STREQ(name, "out");
+    EXPECT_STREQ(record, "") << "a plain name has no record";
+    EXPECT_STREQ(field, "");
+    EXPECT_EQ(length, 3);
     EXPECT_EQ(usage, ZENTREL_USAGE_OUTPUT);
+    next_parameter(handle, name, &length, &usage);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(usage, 0);
 }
 
 TEST_F(SimpleCalc, TimeShiftedReferencesReportTheirOffset) {
@@ -103,6 +110,20 @@ TEST_F(SimpleCalc, AParseErrorStillGivesAHandleWithTheEntriesBoundBefore) {
     EXPECT_EQ(host->position, 12);
     // The parse failed before binding ran: no entries.
     EXPECT_TRUE(enumerate(handle).empty());
+    free_simple_calc(handle);
+
+    // A binding error keeps what was bound before it, and the values can still be set.
+    parse("a = b\nc = obj.(1) + d");
+    EXPECT_GT(handle, 0);
+    EXPECT_EQ(host->message, "Name expected for object property at line 2");
+    EXPECT_EQ(host->position, 15);
+    EXPECT_EQ(enumerate(handle), (std::vector<Parameter>{{"b", "", "", 1, 0}, {"a", "", "", 2, 0}}));
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = 3;
+    EXPECT_EQ(set_param_value(handle, "b", value, -1, 0), 0);
+    EXPECT_EQ(set_param_value(handle, "obj", value, -1, 0), 1) << "obj was never bound";
 }
 
 TEST_F(SimpleCalc, ValuesAreSetAndReadBackByName) {
@@ -148,6 +169,83 @@ TEST_F(SimpleCalc, ValuesAreSetAndReadBackByName) {
 
     EXPECT_EQ(get_param_value(handle, "nobody", &value, &status, &level), 1);
     EXPECT_EQ(set_param_value(handle, "nobody", real, 0, 0), 1);
+}
+
+class Dispatch : public hostkit::ComObject<IDispatch> {};
+
+TEST_F(SimpleCalc, AnObjectValueIsHeldUntilTheHandleIsFreed) {
+    parse("x = obj");
+    auto* object = new Dispatch;
+    VARIANT in;
+    VariantInit(&in);
+    in.vt = VT_DISPATCH;
+    in.pdispVal = object;
+    EXPECT_EQ(set_param_value(handle, "obj", in, -1, 0), 0);
+    EXPECT_EQ(object->references(), 2u) << "the entry holds a reference of its own";
+    VARIANT out;
+    VariantInit(&out);
+    int16_t status = 0, level = 0;
+    EXPECT_EQ(get_param_value(handle, "OBJ", &out, &status, &level), 0);
+    ASSERT_EQ(out.vt, VT_DISPATCH);
+    EXPECT_EQ(out.pdispVal, object);
+    EXPECT_EQ(object->references(), 3u) << "and so does the VARIANT handed out";
+    VariantClear(&out);
+
+    // An Integer set over it changes only the Integer payload; the same object set again
+    // takes no second reference.
+    in.vt = VT_I4;
+    in.lVal = 1;
+    EXPECT_EQ(set_param_value(handle, "obj", in, -1, 0), 0);
+    EXPECT_EQ(object->references(), 2u);
+    in.vt = VT_DISPATCH;
+    in.pdispVal = object;
+    EXPECT_EQ(set_param_value(handle, "obj", in, -1, 0), 0);
+    EXPECT_EQ(object->references(), 2u);
+    free_simple_calc(handle);
+    handle = 0;
+    EXPECT_EQ(object->references(), 1u) << "freeing the handle released the entry's reference";
+    object->Release();
+}
+
+TEST_F(SimpleCalc, ARefusedTypeStoresTheQualityAndKeepsTheValue) {
+    parse("x = y");
+    VARIANT number;
+    VariantInit(&number);
+    number.vt = VT_I4;
+    number.lVal = 8;
+    ASSERT_EQ(set_param_value(handle, "y", number, -1, 0), 0);
+    BSTR text = SysAllocString(u"t");
+    for (VARTYPE refused : {VARTYPE{VT_BYREF | VT_BSTR}, VARTYPE{VT_NULL}, VARTYPE{VT_ERROR}}) {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = refused;
+        value.pbstrVal = &text;
+        EXPECT_EQ(set_param_value(handle, "y", value, -3, 1), 2) << refused;
+        VARIANT out;
+        VariantInit(&out);
+        int16_t status = 0, level = 0;
+        EXPECT_EQ(get_param_value(handle, "y", &out, &status, &level), 0);
+        EXPECT_EQ(out.vt, VT_I4) << refused;
+        EXPECT_EQ(out.lVal, 8);
+        EXPECT_EQ(status, -3);
+        EXPECT_EQ(level, 1);
+    }
+    SysFreeString(text);
+}
+
+TEST(SimpleCalcCHost, AHostThatIsNoCalculationAnswersEmpty) {
+    auto* object = new Dispatch;  // answers IUnknown and IDispatch only
+    int32_t handle = 0, position = -1, length = -1;
+    char message[ZENTREL_MESSAGE_BUFFER_SIZE] = "junk";
+    parse_simple_calc("x = (", &handle, &position, message, &length, object, 0);
+    EXPECT_GT(handle, 0);
+    EXPECT_EQ(position, 0);
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(object->references(), 1u) << "the refused query took no reference";
+    free_simple_calc(handle);
+    EXPECT_EQ(object->references(), 1u);
+    object->Release();
 }
 
 TEST(SimpleCalcHandles, UnknownHandlesDoNothingAndAnswerEmpty) {

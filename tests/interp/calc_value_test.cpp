@@ -2,6 +2,8 @@
 // VARIANT conversions through which values cross to and from the host.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "value/variant_conversion.h"
 #include "hostkit/host_base.h"
 #include "value/calc_value.h"
@@ -17,13 +19,61 @@ TEST(CalcValue, StartsNullWithZeroQualityAndNoAttributes) {
     EXPECT_EQ(value.status, 0);
     EXPECT_EQ(value.level, 0);
     EXPECT_EQ(value.recordId, 0);
+    EXPECT_EQ(value.fieldTag, 0);
+    EXPECT_EQ(value.recordAux, 0);
+    EXPECT_EQ(value.intValue, 0);
+    EXPECT_EQ(value.realValue, 0.0);
     EXPECT_EQ(value.timestamp, 0.0);
     EXPECT_EQ(value.object, nullptr);
     EXPECT_TRUE(value.textValue.empty());
+    for (const std::string* text : {&value.attrText1, &value.attrText2, &value.attrText3, &value.attrText4}) {
+        EXPECT_TRUE(text->empty());
+    }
+    EXPECT_EQ(value.attrLong1, 0);
+    EXPECT_EQ(value.attrLong2, 0);
     EXPECT_STREQ(typeName(Object), "UNKNOWN");
     EXPECT_STREQ(typeName(NullValue), "NULL");
     EXPECT_STREQ(typeName(Real4), "REAL*4");
     EXPECT_STREQ(typeName(99), "UNKNOWN");
+}
+
+TEST(CalcValue, CopyTakesEveryFieldButThePayloadsOfOtherTypes) {
+    CalcValue source;
+    source.type = Integer;
+    source.intValue = 42;
+    source.status = -4;
+    source.level = 1;
+    source.recordId = 7;
+    source.fieldTag = 0x30001;
+    source.recordAux = 99;
+    source.timestamp = 45000.5;
+    source.attrText3 = "area";
+    source.attrLong1 = 11;
+    source.attrLong2 = 22;
+    CalcValue target;
+    target.attrText1 = "old unit";  // the source has none: the copy has none either
+    target.attrText3 = "old area";
+    target.textValue = "kept";
+    copyValue(target, source);
+    EXPECT_EQ(target.type, Integer);
+    EXPECT_EQ(target.intValue, 42);
+    EXPECT_EQ(target.status, -4);
+    EXPECT_EQ(target.level, 1);
+    EXPECT_EQ(target.recordId, 7);
+    EXPECT_EQ(target.fieldTag, 0x30001);
+    EXPECT_EQ(target.recordAux, 99);
+    EXPECT_EQ(target.timestamp, 45000.5);
+    EXPECT_EQ(target.attrText1, "");
+    EXPECT_EQ(target.attrText3, "area");
+    EXPECT_EQ(target.attrLong1, 11);
+    EXPECT_EQ(target.attrLong2, 22);
+    EXPECT_EQ(target.textValue, "kept") << "an Integer source leaves the text alone";
+
+    CalcValue cleared;
+    copyValue(target, cleared);
+    EXPECT_EQ(target.attrText3, "") << "copying a value without texts clears the target's";
+    EXPECT_EQ(target.recordId, 0);
+    EXPECT_EQ(target.type, NullValue);
 }
 
 TEST(CalcValue, CopyTakesPayloadByTypeAndCountsObjectReferences) {
@@ -165,6 +215,27 @@ TEST(VariantOut, EachTypeHasItsVariant) {
     ASSERT_EQ(out.vt, VT_BSTR);
     EXPECT_EQ(std::u16string(out.bstrVal), u"\u00e9t\u00e9");
     VariantClear(&out);
+
+    value.type = Real;
+    value.realValue = 0.1;
+    ASSERT_EQ(valueToVariant(value, out), kConversionDone);
+    EXPECT_EQ(out.vt, VT_R8);
+    EXPECT_EQ(out.dblVal, 0.1);
+
+    auto* object = new CountedObject;
+    value.type = Object;
+    setObject(value, object);
+    ASSERT_EQ(valueToVariant(value, out), kConversionDone);
+    ASSERT_EQ(out.vt, VT_DISPATCH);
+    EXPECT_EQ(out.pdispVal, object);
+    EXPECT_EQ(object->references(), 3u) << "the VARIANT holds a reference of its own";
+    VariantClear(&out);
+    setObject(value, nullptr);
+    EXPECT_EQ(object->references(), 1u);
+    object->Release();
+    ASSERT_EQ(valueToVariant(value, out), kConversionDone);
+    EXPECT_EQ(out.vt, VT_DISPATCH);
+    EXPECT_EQ(out.pdispVal, nullptr) << "a null object stays null";
 
     value.type = NullValue;
     ASSERT_EQ(valueToVariant(value, out), kConversionDone);

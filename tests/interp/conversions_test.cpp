@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "interp/interpreter.h"
 #include "value/calc_value.h"
+#include "support/field_conversions.h"
 #include "support/parse_helpers.h"
 
 namespace {
@@ -92,14 +94,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{NullValue, 0, ""}));
 
 TEST(ToText, AnIntegerFromAFieldIsWrittenByTheClient) {
+    testing_support::FieldFormat format(
+        [](int32_t, int32_t, int32_t number) {
+            const std::string text = "  " + std::to_string(number) + " m3  ";
+            return testing_support::FieldText{text, static_cast<int16_t>(text.size())};
+        },
+        nullptr);
     CalcValue value;
     value.type = Integer;
     value.intValue = 42;
     value.recordId = 7;
     value.fieldTag = 0x10000;
     toText(value);
-    EXPECT_EQ(value.textValue, "42");
+    EXPECT_EQ(value.textValue, "  42 m3") << "the client's text, less its trailing blanks";
     EXPECT_EQ(value.recordId, 7) << "the record reference stays";
+    const auto calls = testing_support::fieldTextCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].recordId, 7);
+    EXPECT_EQ(calls[0].fieldTag, 0x10000);
+    EXPECT_EQ(calls[0].value, 42);
+
+    CalcValue plain;
+    plain.type = Integer;
+    plain.intValue = 42;
+    toText(plain);
+    EXPECT_EQ(plain.textValue, "42");
+    EXPECT_EQ(testing_support::fieldTextCalls().size(), 1u) << "no record, no client call";
 }
 
 TEST(Integers, ConvertByTypeAndRefuseWhatIsNoInteger) {
@@ -112,6 +132,11 @@ TEST(Integers, ConvertByTypeAndRefuseWhatIsNoInteger) {
     EXPECT_EQ(real.type, Integer);
     EXPECT_EQ(real.intValue, -2);
     EXPECT_EQ(real.recordId, 0);
+
+    CalcValue null;
+    null.level = 1;
+    toInteger(null, blame.node());
+    EXPECT_EQ(null.type, NullValue) << "a Null stays Null";
 
     CalcValue huge;
     huge.type = Real;
@@ -134,13 +159,22 @@ TEST(Integers, ConvertByTypeAndRefuseWhatIsNoInteger) {
 }
 
 TEST(Quality, MapsAndCombines) {
-    EXPECT_EQ(levelFromStatus(kStatusNoField), kLevelBad);
-    EXPECT_EQ(levelFromStatus(kStatusClampedLo), kLevelSuspect);
-    EXPECT_EQ(levelFromStatus(kStatusNoStatus), kLevelNoLevel);
-    EXPECT_EQ(levelFromStatus(kStatusInitial), kLevelGood);
-    EXPECT_EQ(statusFromLevel(kLevelBad), kStatusBad);
-    EXPECT_EQ(statusFromLevel(5), kStatusBad);
-    EXPECT_EQ(statusFromLevel(kLevelNoLevel), kStatusNoStatus);
+    const std::pair<int16_t, int16_t> levelsOfStatuses[] = {
+        {kStatusInitial, kLevelGood},     {kStatusGood, kLevelGood},
+        {kStatusNoStatus, kLevelNoLevel}, {kStatusSuspect, kLevelSuspect},
+        {kStatusClampedHi, kLevelSuspect}, {kStatusClampedLo, kLevelSuspect},
+        {kStatusBad, kLevelBad},          {kStatusNoField, kLevelBad},
+        {1, kLevelBad},                   {-7, kLevelBad}};
+    for (const auto& [status, level] : levelsOfStatuses) {
+        EXPECT_EQ(levelFromStatus(status), level) << "status " << status;
+    }
+    const std::pair<int16_t, int16_t> statusesOfLevels[] = {
+        {kLevelNoLevel, kStatusNoStatus}, {kLevelGood, kStatusGood}, {kLevelSuspect, kStatusSuspect},
+        {kLevelBad, kStatusBad},          {5, kStatusBad},           {-2, kStatusBad},
+        {-32768, kStatusBad}};
+    for (const auto& [level, status] : statusesOfLevels) {
+        EXPECT_EQ(statusFromLevel(level), status) << "level " << level;
+    }
 
     CalcValue constant;
     markConstant(constant);
