@@ -1,7 +1,8 @@
-// Statements that run again take compiled code; statements that run once walk the tree. Both
-// must store the same: the same value and type, the same quality, the same error. Random
-// expressions over inputs of every numeric type (and some that are not numbers) are run once,
-// and then three times in a loop, and what each stored is compared.
+// A statement's first pass runs the code's generic instructions; later passes run the forms
+// they rewrote themselves into for the kinds they met. Both must store the same: the same value
+// and type, the same quality, the same error. Random expressions over inputs of every numeric
+// type (and some that are not numbers) are run once, and then three times in a loop, and what
+// each stored is compared.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -188,10 +189,11 @@ TEST(CompiledCode, CountersCountAsTheTreeDoes) {
     }
 }
 
-// Bodies of assignments settle after a pass and then skip their checks: random bodies over
-// the inputs, the loop variable and each other (so types and levels change within a pass and
-// zero divisors come and go), looped and written out pass by pass, must store the same.
-TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
+// Loop bodies run their instructions in the forms the first passes left them in: random bodies
+// over the inputs, the loop variable and each other (so types and levels change within a pass
+// and zero divisors come and go), looped and written out pass by pass (each statement then
+// runs once, generic), must store the same.
+TEST(CompiledCode, LoopBodiesRunAsWrittenOut) {
     class BodyMaker {
     public:
         explicit BodyMaker(uint32_t seed) : random_(seed) {}
@@ -230,13 +232,13 @@ TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
         }
     };
     // A type and a level handed down a chain one link per pass: they still change after the
-    // first passes, so a pass that merely ran through its codes has not settled.
+    // first passes, so the forms the first passes chose meet other kinds later.
     expectAsWrittenOut("V = W * 1\nW = X * 1\nX = Y * 1\nY = Z * 1\nZ = C * 0.5\n");
     expectAsWrittenOut("V = W + 1\nW = X + 1\nX = Y + 1\nY = Z + 1\nZ = Z + 1\nZ = B\n");
-    // A timestamp handed down a chain of one type and one level: settled passes still copy it.
+    // A timestamp handed down a chain of one type and one level: fast forms still copy it.
     expectAsWrittenOut("V = W * 1\nW = X * 1\nX = Y * 1\nY = Z * 1\nZ = D * 1\n",
                        "V = 1\nW = 1\nX = 1\nY = 1\nZ = 1\n");
-    // One statement alone settles on a path of its own; a zero divisor comes at I = 4.
+    // One statement alone, in place; a zero divisor comes at I = 4.
     expectAsWrittenOut("Y = Y + I * 0.5\n");
     expectAsWrittenOut("W = W + 12 / (I - 4)\n");
     // Counters that keep the level of what they started from.
@@ -250,7 +252,7 @@ TEST(CompiledCode, SettledLoopsRunAsWrittenOut) {
     }
 }
 
-// A body that touches more parameters than are watched runs unsettled, and still right.
+// A wide body: many targets written in place, each from operands of its own.
 TEST(CompiledCode, WideLoopBodiesRunAsWrittenOut) {
     std::string body;
     for (int i = 0; i < 40; ++i) {

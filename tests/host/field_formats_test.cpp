@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"OUT = IN.STATUS & \"|\"", "BSTR:-1|", ""},
         // The loop variable takes only the number of its start.
         TextCase{"FOR I = IN TO IN\nOUT = I & \"|\"\nNEXT", "BSTR:5|", ""},
-        // Sums made again in a loop, and a counter, keep the reference as the tree does.
+        // Sums made again in a loop, and a counter, keep the reference as a single run does.
         TextCase{"FOR K = 1 TO 3\nT = IN + K\nNEXT\nOUT = T & \"|\"", "BSTR:8 kg|", "7/30001/8"},
         TextCase{"T = IN\nFOR K = 1 TO 3\nT = T + 1\nNEXT\nOUT = T & \"|\"", "BSTR:8 kg|", "7/30001/8"},
         // A text made from the field keeps the reference: appending it converts it again.
