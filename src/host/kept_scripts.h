@@ -1,7 +1,7 @@
 // The kept-script store: scripts kept bound between runs. An engine runs the same calculations
 // over and over: a script that parsed, bound and ran cleanly is kept in the store of the thread
 // that ran it, with its tree, its parameter table (without host parameters or values) and the
-// code compiled while it ran, so that the next run of the same text with the same flags takes
+// code compiled at its first run, so that the next run of the same text with the same flags takes
 // its host parameters again, in the order binding took them, and runs at once.
 //
 // Scripts that call formulas are not kept: binding a formula call consults the host's

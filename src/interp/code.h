@@ -53,7 +53,8 @@ enum class Op : uint8_t {
     JumpTruth,    // jump to target if the last outcome is in mask
     TruthSet,     // a's intValue := outcome sub (the running truth of an AND or OR chain)
     TruthJump,    // jump to target if a's intValue is in mask
-    Case,         // jump to target when case value b (and c for TO) matches selector a
+    Case,         // jump to target when case value b (and c for TO) matches selector a (mask 1:
+                  // when it does not)
     CaseInt,      // Case with Integer selector and values, else generic
     ForPrep,      // start FOR over entry from b to c by a; jump to target if no pass
     ForLoop,      // step FOR of entry by a up to c; jump to target while passes remain

@@ -175,10 +175,18 @@ CalcValue* nullConstant(State& s) {
     return s.null;
 }
 
-// The slot of a leaf's value, or null when the node is not a leaf.
+// The slot of a leaf's value, or null when the node is not a leaf. A sign before a number is
+// folded into it: negating a constant gives the constant of the opposite number.
 CalcValue* leafSlot(State& s, const SyntaxNode* node) {
     int32_t code = 0;
     switch (node->kind) {
+    case Negate:
+        if (node->left->kind == Int_Const) {
+            const auto number = static_cast<uint32_t>(node->left->value.integer);
+            return integerConstant(s, static_cast<int32_t>(0u - number));
+        }
+        if (node->left->kind == Real_Const) return realConstant(s, -*node->left->value.real);
+        return nullptr;
     case Int_Const: return integerConstant(s, node->value.integer);
     case Real_Const: return realConstant(s, *node->value.real);
     case Char_Const: return textConstant(s, node->value.text, node->length);
@@ -598,10 +606,13 @@ void selectStatement(State& s, const SyntaxNode* node) {
             CalcValue* high = test->kind == To ? operand(s, test->right, true) : nullptr;
             const int32_t index = emit(s, Op::Case, selector, low, high, node->left, test);
             at(s, index).sub = static_cast<uint8_t>(test->kind);
-            at(s, index).target = body;
+            // The clause's last value skips the body when it fails; the others enter it when
+            // they match.
+            const bool last = test->third == nullptr;
+            at(s, index).target = last ? next : body;
+            at(s, index).mask = last ? 1 : 0;
             s.tempTop = valueMark;
         }
-        emitJump(s, next);
         place(s, body);
         statements(s, clause->right);
         emitJump(s, end);
@@ -632,10 +643,26 @@ void statements(State& s, const SyntaxNode* list) {
     }
 }
 
+// Jumps to a jump go straight to where it leads (the end of a nested block to the end of the
+// block around it); a chain is followed a bounded number of steps.
+int32_t finalTarget(const std::vector<Instr>& code, int32_t target) {
+    for (int steps = 0; steps < 8 && code[static_cast<size_t>(target)].op == Op::Jump; ++steps) {
+        target = code[static_cast<size_t>(target)].target;
+    }
+    return target;
+}
+
 void resolveLabels(State& s) {
-    for (Instr& instr : s.script.code) {
+    std::vector<Instr>& code = s.script.code;
+    for (Instr& instr : code) {
         if (instr.target >= 0) instr.target = s.labels[static_cast<size_t>(instr.target)];
         if (instr.entry == nullptr) instr.entry = &s.script.sink;
+    }
+    // ForPrep's target stays: the loop's stepping instruction is the one before it.
+    for (Instr& instr : code) {
+        if (instr.target >= 0 && instr.op != Op::ForPrep) {
+            instr.target = finalTarget(code, instr.target);
+        }
     }
 }
 

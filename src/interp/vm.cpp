@@ -9,6 +9,9 @@
 #include "interp/formula_calls.h"
 #include "interp/interpreter.h"
 
+// The fast forms are inlined into the loop whatever the compiler's size heuristics say.
+#define ZENTREL_HOT [[gnu::always_inline]] inline
+
 namespace {
 
 bool isNumber(ValueType type) { return type == Integer || type == Real || type == Real4; }
@@ -19,7 +22,7 @@ double numberOf(const CalcValue& value) {
 
 inline void markWritten(const Instr& in) { in.entry->written = 1; }
 
-// A new value, as a temporary of the tree walk would be.
+// A new value: Null, quality 0, no attributes; what a call hands its result in.
 void renew(CalcValue& value) {
     value.type = NullValue;
     value.status = 0;
@@ -38,8 +41,6 @@ void renew(CalcValue& value) {
     value.timestamp = 0;
     value.attrLong2 = 0;
 }
-
-#define ZENTREL_HOT [[gnu::always_inline]] inline
 
 // The case tests read of the selector its kind, its payload (a text included) and its record
 // reference, which reads a text case value with the format of the selector's field.
@@ -630,11 +631,11 @@ TruthSet:
 TruthJump:
     JUMP_IF((ip->mask >> ip->a->intValue) & 1u);
 Case:
-    JUMP_IF(caseMatches(*ip, BLAME));
+    JUMP_IF(caseMatches(*ip, BLAME) != (ip->mask != 0));
 CaseInt: {
     bool matches = false;
     if (!caseIntegers(*ip, matches)) matches = caseMatches(*ip, BLAME);
-    JUMP_IF(matches);
+    JUMP_IF(matches != (ip->mask != 0));
 }
 ForPrep:
     JUMP_IF(!forPrepare(*ip, code));

@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "host/run_test_helpers.h"
 #include "interp/code.h"
 #include "support/parse_helpers.h"
 
 namespace {
 
 using testing_support::ParsedScript;
+using testing_support::ScriptRun;
 
 std::string listing(const std::string& script) {
     ParsedScript parsed(script);
@@ -61,6 +63,36 @@ TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
               "  9 Jump        - - - -> 11\n"
               " 10 Store       X 2 - [X]\n"
               " 11 End         - - -\n");
+}
+
+TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
+    // The inner SELECT's ends lead to the outer one's end; the FOR ends where its stepping
+    // instruction is, though a jump follows it.
+    const std::string code = listing(
+        "SELECT CASE A\nCASE 1\nSELECT CASE B\nCASE 1\nX = 1\nEND SELECT\n"
+        "CASE 2\nFOR I = 3 TO 1 STEP -1\nX = X + I\nNEXT\nCASE ELSE\nX = 3\nEND SELECT");
+    EXPECT_EQ(code,
+              "  0 Select      t0 A -\n"
+              "  1 Case        t0 1 - -> 7 mask 1\n"
+              "  2 Select      t1 B -\n"
+              "  3 Case        t1 1 - -> 16 mask 1\n"
+              "  4 Store       X 1 - [X]\n"
+              "  5 Jump        - - - -> 16\n"
+              "  6 Jump        - - - -> 16\n"
+              "  7 Case        t0 2 - -> 15 mask 1\n"
+              "  8 ToInteger   t1 3 -\n"
+              "  9 ToInteger   t2 1 -\n"
+              " 10 ToInteger   t3 -1 -\n"
+              " 11 ForPrep     t3 t1 t2 [I] -> 14\n"
+              " 12 Add         X X I [X]\n"
+              " 13 ForLoop     t3 - t2 [I] -> 12\n"
+              " 14 Jump        - - - -> 16\n"
+              " 15 Store       X 3 - [X]\n"
+              " 16 End         - - -\n");
+    // Run, the loop steps down from 3 and the value bound for it stays a constant's.
+    ScriptRun run("A = 2\nX = 0\n" + std::string("SELECT CASE A\nCASE 1\nX = 1\nCASE 2\n") +
+                  "FOR I = 3 TO 1 STEP -1\nX = X + I\nNEXT\nCASE ELSE\nX = 3\nEND SELECT");
+    EXPECT_EQ(run.stored("X"), "I4:6");
 }
 
 }  // namespace
