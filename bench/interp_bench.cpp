@@ -485,8 +485,10 @@ void BM_Loop(benchmark::State& state, const Workload* workload) {
         (workload->passes - 1);
 }
 
-// One whole run per iteration, on a host of this thread's own.
-void BM_SmallRun(benchmark::State& state) {
+// Whole runs, one per iteration, on a host of this thread's own, made by the host's member
+// function run (a kept script, or the next of round_robin's texts); heap blocks per run.
+using SmallRunMember = void (SmallRunHost::*)(int32_t, double&, double&);
+void wholeRuns(benchmark::State& state, SmallRunMember run, bool perThread) {
     SmallRunHost small;
     double sum1 = 0, sum2 = 0;
     int32_t i = 0;
@@ -494,32 +496,22 @@ void BM_SmallRun(benchmark::State& state) {
     for (auto _ : state) {
         i = i % kSmallRuns + 1;
         const AllocationCounts before = allocationCounts();
-        small.run(i, sum1, sum2);
+        (small.*run)(i, sum1, sum2);
         heap += allocationCounts().heap - before.heap;
     }
     benchmark::DoNotOptimize(sum1 + sum2);
     state.SetItemsProcessed(state.iterations());
-    state.counters["heap_per_run"] = benchmark::Counter(
-        static_cast<double>(heap) / static_cast<double>(state.iterations()),
-        benchmark::Counter::kAvgThreads);
+    const double perRun = static_cast<double>(heap) / static_cast<double>(state.iterations());
+    state.counters["heap_per_run"] =
+        perThread ? benchmark::Counter(perRun, benchmark::Counter::kAvgThreads)
+                  : benchmark::Counter(perRun);
 }
 
-// One whole run per iteration, each with the next of round_robin's 1,000 texts: none is kept.
+void BM_SmallRun(benchmark::State& state) { wholeRuns(state, &SmallRunHost::run, true); }
+
+// Each run takes the next of round_robin's 1,000 texts: none is kept.
 void BM_RoundRobin(benchmark::State& state) {
-    SmallRunHost small;
-    double sum1 = 0, sum2 = 0;
-    int32_t i = 0;
-    uint64_t heap = 0;
-    for (auto _ : state) {
-        i = i % kSmallRuns + 1;
-        const AllocationCounts before = allocationCounts();
-        small.runRoundRobin(i, sum1, sum2);
-        heap += allocationCounts().heap - before.heap;
-    }
-    benchmark::DoNotOptimize(sum1 + sum2);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["heap_per_run"] =
-        static_cast<double>(heap) / static_cast<double>(state.iterations());
+    wholeRuns(state, &SmallRunHost::runRoundRobin, false);
 }
 
 // ---- the modes outside Google Benchmark -------------------------------------------------

@@ -151,44 +151,43 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     return true;
 }
 
-template <ValueType kType>
-ZENTREL_HOT double numberAs(const CalcValue& value) {
-    if constexpr (kType == Integer) return static_cast<double>(value.intValue);
-    return value.realValue;
-}
-
-// Operands of exactly the kinds given (Integer and Real, not both Integer): a Real result.
-template <int kOperator, ValueType kLeft, ValueType kRight>
-ZENTREL_HOT bool exactArithmetic(const Instr& in) {
-    const CalcValue& left = *in.b;
-    const CalcValue& right = *in.c;
-    if (left.type != kLeft || right.type != kRight) return false;
-    const double y = numberAs<kRight>(right);
-    if (kOperator == 3 && y == 0.0) return false;
-    CalcValue& result = *in.a;
-    const double number = realOp<kOperator>(numberAs<kLeft>(left), y);
-    const int16_t leftLevel = left.level, rightLevel = right.level;
-    takeLeft(in, result, left);
-    result.type = Real;
-    result.realValue = number;
-    setQuality(result, leftLevel, rightLevel);
-    markWritten(in);
-    return true;
-}
-
-template <int kOperator>
-ZENTREL_HOT bool numberArithmetic(const Instr& in) {
-    const CalcValue& left = *in.b;
-    const CalcValue& right = *in.c;
-    if (!isNumber(left.type) || !isNumber(right.type) ||
-        (left.type == Integer && right.type == Integer)) {
-        return false;
+// The kinds a real fast form takes: exactly the given pair, or (NullValue for both) any pair of
+// numbers but two Integers.
+template <ValueType kLeft, ValueType kRight>
+struct RealKinds {
+    static constexpr bool kAny = kLeft == NullValue;
+    ZENTREL_HOT static bool match(const CalcValue& left, const CalcValue& right) {
+        if constexpr (kAny) {
+            return isNumber(left.type) && isNumber(right.type) &&
+                   !(left.type == Integer && right.type == Integer);
+        }
+        return left.type == kLeft && right.type == kRight;
     }
-    const double y = numberOf(right);
+    ZENTREL_HOT static double leftNumber(const CalcValue& value) { return as<kLeft>(value); }
+    ZENTREL_HOT static double rightNumber(const CalcValue& value) { return as<kRight>(value); }
+    template <ValueType kType>
+    ZENTREL_HOT static double as(const CalcValue& value) {
+        if constexpr (kAny) return numberOf(value);
+        if constexpr (kType == Integer) return static_cast<double>(value.intValue);
+        return value.realValue;
+    }
+    // Real4 with Real4 stays Real4; every other pair gives Real.
+    ZENTREL_HOT static ValueType resultType(const CalcValue& left, const CalcValue& right) {
+        if constexpr (kAny) return left.type == Real4 && right.type == Real4 ? Real4 : Real;
+        return Real;
+    }
+};
+
+template <int kOperator, class Kinds>
+ZENTREL_HOT bool realArithmetic(const Instr& in) {
+    const CalcValue& left = *in.b;
+    const CalcValue& right = *in.c;
+    if (!Kinds::match(left, right)) return false;
+    const double y = Kinds::rightNumber(right);
     if (kOperator == 3 && y == 0.0) return false;
     CalcValue& result = *in.a;
-    const double number = realOp<kOperator>(numberOf(left), y);
-    const ValueType type = left.type == Real4 && right.type == Real4 ? Real4 : Real;
+    const double number = realOp<kOperator>(Kinds::leftNumber(left), y);
+    const ValueType type = Kinds::resultType(left, right);
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft(in, result, left);
     result.type = type;
@@ -526,52 +525,52 @@ DivInt:
     if (!integerArithmetic<3>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 AddRR:
-    if (!exactArithmetic<0, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<0, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 SubRR:
-    if (!exactArithmetic<1, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<1, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 MulRR:
-    if (!exactArithmetic<2, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<2, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 DivRR:
-    if (!exactArithmetic<3, Real, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<3, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 AddIR:
-    if (!exactArithmetic<0, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<0, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 SubIR:
-    if (!exactArithmetic<1, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<1, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 MulIR:
-    if (!exactArithmetic<2, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<2, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 DivIR:
-    if (!exactArithmetic<3, Integer, Real>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<3, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 AddRI:
-    if (!exactArithmetic<0, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<0, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 SubRI:
-    if (!exactArithmetic<1, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<1, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 MulRI:
-    if (!exactArithmetic<2, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<2, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 DivRI:
-    if (!exactArithmetic<3, Real, Integer>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<3, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 AddNum:
-    if (!numberArithmetic<0>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<0, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 SubNum:
-    if (!numberArithmetic<1>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<1, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 MulNum:
-    if (!numberArithmetic<2>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<2, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 DivNum:
-    if (!numberArithmetic<3>(*ip)) arithmetic(*ip, BLAME);
+    if (!realArithmetic<3, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 Pow:
     power(*ip, BLAME);
