@@ -13,6 +13,7 @@
 #include "binding/binder.h"
 #include "frontend/parser.h"
 #include "frontend/script_context.h"
+#include "interp/code.h"
 #include "lua_compile.h"
 #include "script_text.h"
 
@@ -39,13 +40,19 @@ const std::string& sharedScript() {
     return text;
 }
 
-void parseOnce(const std::string& text) {
+// Parsed and bound; compiled too when asked, as a script's first run does.
+void parseOnce(const std::string& text, bool compile = false) {
     ScriptContext context;
     initContext(context);
     context.text = text.c_str();
     context.simpleCalc = 1;
     const Errors result = parseScript(context);
     benchmark::DoNotOptimize(context.root);
+    if (compile && result == Success) {
+        context.compiled = compileScript(context);
+        context.releaseCompiled = releaseCompiledScript;
+        benchmark::DoNotOptimize(context.compiled);
+    }
     releaseContext(context);
     if (result != Success) {
         char code[32];
@@ -63,6 +70,12 @@ void reportThroughput(benchmark::State& state, const std::string& text) {
 void BM_ZentrelParse(benchmark::State& state) {
     const std::string& text = sharedScript();
     for (auto _ : state) parseOnce(text);
+    reportThroughput(state, text);
+}
+
+void BM_ZentrelParseCompile(benchmark::State& state) {
+    const std::string& text = sharedScript();
+    for (auto _ : state) parseOnce(text, true);
     reportThroughput(state, text);
 }
 
@@ -103,6 +116,7 @@ double largest(const std::vector<double>& values) {
 }  // namespace
 
 BENCHMARK(BM_ZentrelParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("max", largest);
+BENCHMARK(BM_ZentrelParseCompile)->Unit(benchmark::kMillisecond)->ComputeStatistics("max", largest);
 BENCHMARK(BM_LuaCompile)->Unit(benchmark::kMillisecond)->ComputeStatistics("max", largest);
 BENCHMARK(BM_ZentrelParseNames)
     ->Arg(10)

@@ -1,6 +1,7 @@
 // Peak resident memory of a fresh process that parses the shared compile workload (100,000
 // lines "X<k mod 1000> = A + B * 2 - C / 4", 2,489,000 bytes) once, with the front end
-// (parseScript: scan, parse and bind; the tree and the table kept until the peak is read) or
+// (parseScript: scan, parse and bind, then compile; the tree, the table and the code kept until
+// the peak is read) or
 // with Lua 5.4's load (luaL_loadbufferx of the text, in a state with no libraries). Both modes
 // are this one program, which makes the text the same way, so what differs between their peaks
 // is the parse.
@@ -20,6 +21,7 @@
 #include "binding/binder.h"
 #include "frontend/lexer.h"
 #include "frontend/script_context.h"
+#include "interp/code.h"
 #include "lua_compile.h"
 #include "script_text.h"
 
@@ -65,7 +67,9 @@ int main(int argc, char** argv) {
                          static_cast<int>(result));
             return 1;
         }
-        const int status = report(before);  // before the tree and the table are released
+        context.compiled = compileScript(context);  // as the script's first run compiles it
+        context.releaseCompiled = releaseCompiledScript;
+        const int status = report(before);  // before the tree, the table and the code go
         releaseContext(context);
         return status;
     }

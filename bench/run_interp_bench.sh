@@ -508,7 +508,7 @@ if rss.exists():
     print()
     print("Peak resident memory of parsing the compile workload (100,000 lines, 2,489,000 bytes), "
           "whole fresh process (getrusage ru_maxrss, smallest of %d):" % len(peaks["zentrel"]))
-    print("  zentrel_bench_rss zentrel (parseScript, tree and table kept): %6.1f MiB"
+    print("  zentrel_bench_rss zentrel (parse, bind, compile; all kept):  %6.1f MiB"
           % (peak["zentrel"] / 1024))
     print("  zentrel_bench_rss lua (Lua 5.4 load of the same text):        %6.1f MiB"
           % (peak["lua"] / 1024))

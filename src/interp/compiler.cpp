@@ -203,16 +203,17 @@ CalcValue* leafSlot(State& s, const SyntaxNode* node) {
 // True when the subtree names the entry anywhere, calls included: an operand computed after
 // the entry has been written in place must not read it.
 bool mentionsEntry(State& s, const SyntaxNode* root, const ParameterEntry* entry) {
+    if (isReference(root)) return root->parameter == entry;
+    if (root->left == nullptr && root->right == nullptr && root->third == nullptr) return false;
     std::vector<const SyntaxNode*>& pending = s.pending;
     pending.assign(1, root);
     while (!pending.empty()) {
         const SyntaxNode* node = pending.back();
         pending.pop_back();
-        if (node == nullptr) continue;
         if (isReference(node) && node->parameter == entry) return true;
-        pending.push_back(node->left);
-        pending.push_back(node->right);
-        pending.push_back(node->third);
+        for (const SyntaxNode* link : {node->left, node->right, node->third}) {
+            if (link != nullptr) pending.push_back(link);
+        }
     }
     return false;
 }
@@ -672,9 +673,10 @@ CompiledScript* compileScript(ScriptContext& context) {
     auto* script = new CompiledScript;
     try {
         State s(context, *script);
-        // A first guess from the size of the tree, so that small scripts grow nothing.
+        // A first guess from the size of the tree: statements take fewer instructions than
+        // nodes, so that the code rarely grows while it is made.
         const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
-        const size_t guess = nodes < 4096 ? nodes + 8 : 4096;
+        const size_t guess = nodes / 2 + 8;
         s.script.code.reserve(guess);
         s.script.blame.reserve(guess);
         s.labels.reserve(guess);
@@ -683,8 +685,8 @@ CompiledScript* compileScript(ScriptContext& context) {
         statements(s, context.root);
         emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);
-        // A kept script holds its code: a large one gives back what growing left over.
-        if (s.script.code.capacity() > s.script.code.size() + s.script.code.size() / 4 + 64) {
+        // A kept script holds its code: one far smaller than the guess gives back the rest.
+        if (s.script.code.capacity() > 2 * s.script.code.size() + 64) {
             s.script.code.shrink_to_fit();
             s.script.blame.shrink_to_fit();
         }
