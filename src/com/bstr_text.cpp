@@ -20,13 +20,6 @@ bool isAscii(const char* text, size_t length) {
     return true;
 }
 
-bool isAscii(const OLECHAR* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] >= 0x80) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 BSTR bstrFromAnsi(const char* text, size_t length) {
@@ -47,20 +40,30 @@ BSTR bstrFromAnsi(const char* text, size_t length) {
     return result;
 }
 
-std::string ansiFromBstr(BSTR text) {
+void ansiFromBstr(BSTR text, std::string& out) {
     const UINT length = SysStringLen(text);
-    if (length == 0 || length > INT_MAX / 4) return std::string();
-    if (isAscii(text, length)) {
-        std::string result(length, '\0');
-        for (size_t i = 0; i < length; ++i) result[i] = static_cast<char>(text[i]);
-        return result;
+    if (length == 0 || length > INT_MAX / 4) return out.clear();
+    // ASCII narrows character by character, into the text's own buffer; a character past it
+    // sends the whole text through the code page.
+    out.resize(length);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] >= 0x80) {
+            const int sourceLength = static_cast<int>(length);
+            const int needed =
+                WideCharToMultiByte(CP_ACP, 0, text, sourceLength, nullptr, 0, nullptr, nullptr);
+            if (needed <= 0) return out.clear();
+            out.resize(static_cast<size_t>(needed));
+            WideCharToMultiByte(CP_ACP, 0, text, sourceLength, out.data(), needed, nullptr,
+                                nullptr);
+            return;
+        }
+        out[i] = static_cast<char>(text[i]);
     }
-    const int sourceLength = static_cast<int>(length);
-    const int needed =
-        WideCharToMultiByte(CP_ACP, 0, text, sourceLength, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return std::string();
-    std::string result(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, sourceLength, result.data(), needed, nullptr, nullptr);
+}
+
+std::string ansiFromBstr(BSTR text) {
+    std::string result;
+    ansiFromBstr(text, result);
     return result;
 }
 

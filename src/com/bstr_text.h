@@ -10,6 +10,8 @@
 BSTR bstrFromAnsi(const char* text);
 BSTR bstrFromAnsi(const char* text, size_t length);
 // The narrow text of a BSTR; a null BSTR is the empty text.
+// The text in out, reusing its buffer: for texts read again and again.
+void ansiFromBstr(BSTR text, std::string& out);
 std::string ansiFromBstr(BSTR text);
 
 // Owns one BSTR and frees it on every path.

@@ -48,10 +48,10 @@ private:
 
 using TextGetter = HRESULT (ICalcParameter::*)(BSTR*);
 
-std::string hostText(ICalcParameter* parameter, TextGetter getter) {
+void hostText(ICalcParameter* parameter, TextGetter getter, std::string& out) {
     BstrHolder text;
     (parameter->*getter)(text.out());
-    return ansiFromBstr(text.get());
+    ansiFromBstr(text.get(), out);
 }
 
 void loadEntry(ParameterEntry& entry) {
@@ -75,10 +75,10 @@ void loadEntry(ParameterEntry& entry) {
     LONG integer = 0;
     parameter->get_HostIntegerB(&integer);
     value.attrLong2 = integer;
-    value.attrText1 = hostText(parameter.operator->(), &ICalcParameter::get_HostText1);
-    value.attrText2 = hostText(parameter.operator->(), &ICalcParameter::get_HostText2);
-    value.attrText3 = hostText(parameter.operator->(), &ICalcParameter::get_HostText3);
-    value.attrText4 = hostText(parameter.operator->(), &ICalcParameter::get_HostText4);
+    hostText(parameter.operator->(), &ICalcParameter::get_HostText1, value.attrText1);
+    hostText(parameter.operator->(), &ICalcParameter::get_HostText2, value.attrText2);
+    hostText(parameter.operator->(), &ICalcParameter::get_HostText3, value.attrText3);
+    hostText(parameter.operator->(), &ICalcParameter::get_HostText4, value.attrText4);
     integer = 0;
     parameter->get_HostIntegerA(&integer);
     value.attrLong1 = integer;
