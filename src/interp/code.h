@@ -33,11 +33,11 @@ enum class Op : uint8_t {
     Select,       // a := b as a SELECT's selector: kind, payload and record reference
     Raise,        // raise error sub (as Errors) at blame.first, with its token described
     Add, Sub, Mul, Div,          // a := b op c, watching the kinds (sub: the operator's TokenKind)
-    AddInt, SubInt, MulInt, DivInt,  // both Integer (DivInt: divisor not 0), else generic
-    AddRR, SubRR, MulRR, DivRR,      // both Real (Div: divisor not 0), else generic
-    AddIR, SubIR, MulIR, DivIR,      // Integer with Real, likewise
-    AddRI, SubRI, MulRI, DivRI,      // Real with Integer, likewise
-    AddNum, SubNum, MulNum, DivNum,  // any other pair of Integer, Real and Real4, likewise
+    // The fast forms of + - * /, from FastFirst: for each way of taking the result's attributes
+    // (ResultMode), for each kind of operands (FastKind), the four operators; fastForm() names
+    // one. Each guards its kinds (and a divisor not 0) and otherwise runs the generic form.
+    FastFirst,
+    FastLast = FastFirst + 3 * 5 * 4 - 1,
     Pow,          // a := b ^ c
     Concat,       // a := text of b followed by text of c
     Negate,       // a := -b
@@ -87,9 +87,21 @@ struct Instr {
     ParameterEntry* entry;  // the entry an instruction writes (its written flag), else the sink
 };
 
-// The arithmetic result is only a right operand of another operator: it needs its kind,
-// payload, quality and record reference, not the left operand's other attributes.
-inline constexpr uint8_t kLite = 1;
+// How an arithmetic instruction's result takes the left operand's attributes, in its mask:
+// every one (Full), only the record reference when the result is nothing but the right operand
+// of another operator (Lite: it needs its kind, payload, quality and record reference, and marks
+// nothing written), or none at all when the result is the left operand itself (InPlace).
+enum ResultMode : uint8_t { ModeFull = 0, ModeLite = 1, ModeInPlace = 2 };
+// The operands a fast form takes: two Integers, two Reals, an Integer and a Real, a Real and an
+// Integer, any other pair of numbers.
+enum FastKind : uint8_t { KindInt = 0, KindRR, KindIR, KindRI, KindNum };
+inline constexpr int kFastKinds = 5;
+
+// The fast form of operator index (0 +, 1 -, 2 *, 3 /) for the kind and the mode.
+constexpr Op fastForm(int mode, int kind, int operatorIndex) {
+    return static_cast<Op>(static_cast<int>(Op::FastFirst) + (mode * kFastKinds + kind) * 4 +
+                           operatorIndex);
+}
 
 // The nodes an instruction's errors are raised at: the operator node (its operands' nodes are
 // its links), or a comparison's two operand nodes, or a SELECT's selector and case value.

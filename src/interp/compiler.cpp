@@ -265,7 +265,7 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
         CalcValue* result = i == 0 && right != into ? into : work;
         const int32_t index = emit(s, arithmeticOp(node->kind), result, accumulated, right, node);
         at(s, index).sub = static_cast<uint8_t>(node->kind);
-        at(s, index).mask = lite ? kLite : 0;
+        at(s, index).mask = result == accumulated ? ModeInPlace : (lite ? ModeLite : ModeFull);
         if (result == into && i == 0) at(s, index).entry = entry;  // written once, at the end
         accumulated = result;
         s.tempTop = mark;

@@ -6,15 +6,29 @@
 
 namespace {
 
+// Every instruction but the fast forms, whose names are made from their parts.
 const char* const kOpNames[] = {
-    "End", "Move", "Store", "Fresh", "Select", "Raise", "Add", "Sub", "Mul", "Div", "AddInt",
-    "SubInt", "MulInt", "DivInt", "AddRR", "SubRR", "MulRR", "DivRR", "AddIR", "SubIR", "MulIR",
-    "DivIR", "AddRI", "SubRI", "MulRI", "DivRI", "AddNum", "SubNum", "MulNum", "DivNum", "Pow",
+    "End", "Move", "Store", "Fresh", "Select", "Raise", "Add", "Sub", "Mul", "Div", "Pow",
     "Concat", "Negate", "QualityRead", "ToInteger", "SetQuality", "SetTime", "Jump", "Compare",
     "CompareInt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
     "CaseInt", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
-static_assert(sizeof kOpNames / sizeof kOpNames[0] == static_cast<size_t>(Op::Hook) + 1,
+constexpr size_t kFastForms = static_cast<size_t>(Op::FastLast) - static_cast<size_t>(Op::FastFirst) + 1;
+static_assert(sizeof kOpNames / sizeof kOpNames[0] + kFastForms == static_cast<size_t>(Op::Hook) + 1,
               "one name per instruction, in the order of Op");
+
+// AddInt, MulIRLite, SubRRIn, ...: operator, kinds, and the mode unless it is Full.
+std::string opName(Op op) {
+    const auto index = static_cast<size_t>(op);
+    const auto first = static_cast<size_t>(Op::FastFirst);
+    if (index < first) return kOpNames[index];
+    if (index >= first + kFastForms) return kOpNames[index - kFastForms];
+    static const char* const operators[] = {"Add", "Sub", "Mul", "Div"};
+    static const char* const kinds[] = {"Int", "RR", "IR", "RI", "Num"};
+    static const char* const modes[] = {"", "Lite", "In"};
+    const size_t fast = index - first;
+    return std::string(operators[fast % 4]) + kinds[fast / 4 % kFastKinds] +
+           modes[fast / 4 / kFastKinds];
+}
 
 std::string constantText(const CalcValue& value) {
     char text[64];
@@ -49,7 +63,7 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
     for (size_t pc = 0; pc < script.code.size(); ++pc) {
         const Instr& in = script.code[pc];
         char head[48];
-        std::snprintf(head, sizeof head, "%3zu %-11s", pc, kOpNames[static_cast<size_t>(in.op)]);
+        std::snprintf(head, sizeof head, "%3zu %-11s", pc, opName(in.op).c_str());
         listing += head;
         listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b) +
                    " " + slotName(context, script, in.c);
@@ -57,7 +71,12 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
             listing += std::string(" [") + in.entry->name + "]";
         }
         if (in.target >= 0) listing += " -> " + std::to_string(in.target);
-        if (in.mask != 0) listing += " mask " + std::to_string(in.mask);
+        if (in.mask != 0) {
+            const bool arithmetic = in.op >= Op::Add && in.op <= Op::Concat;
+            static const char* const modes[] = {"", "lite", "in place"};
+            listing += arithmetic ? std::string(" ") + modes[in.mask % 3]
+                                  : " mask " + std::to_string(in.mask);
+        }
         listing += "\n";
     }
     return listing;

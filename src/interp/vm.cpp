@@ -52,15 +52,28 @@ void selectorFrom(CalcValue& selector, const CalcValue& value) {
     if (value.type == Character) selector.textValue = value.textValue;
 }
 
-// The result's attributes from the left operand, before a fast operation sets the rest.
-ZENTREL_HOT void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) {
-    if (&result == &left) return;
-    if (in.mask & kLite) {
+// The result's attributes from the left operand, before a fast operation sets the rest, as the
+// instruction's ResultMode says.
+template <int kMode>
+ZENTREL_HOT void takeLeft(CalcValue& result, const CalcValue& left) {
+    if constexpr (kMode == ModeLite) {
         result.recordId = left.recordId;
         result.fieldTag = left.fieldTag;
-    } else {
+    } else if constexpr (kMode == ModeFull) {
         copyAttributes(result, left);
     }
+}
+
+void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) {
+    if (&result == &left) return;
+    if (in.mask == ModeLite) return takeLeft<ModeLite>(result, left);
+    takeLeft<ModeFull>(result, left);
+}
+
+// A lite result is a temporary: it marks nothing written.
+template <int kMode>
+ZENTREL_HOT void markWrittenIn(const Instr& in) {
+    if constexpr (kMode != ModeLite) in.entry->written = 1;
 }
 
 ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
@@ -89,21 +102,21 @@ ZENTREL_HOT double realOp(double a, double b) {
     if constexpr (kOperator == 3) return a / b;
 }
 
-// The form of the operator (0 to 3: + - * /) for the kinds met.
-Op formFor(int operatorIndex, ValueType left, ValueType right) {
-    Op first = Op::Add;
+// The fast form of the operator (0 to 3: + - * /) for the kinds met, or the generic one.
+Op formFor(int operatorIndex, ValueType left, ValueType right, uint8_t mode) {
+    int kind = KindNum;
     if (left == Integer && right == Integer) {
-        first = Op::AddInt;
+        kind = KindInt;
     } else if (left == Real && right == Real) {
-        first = Op::AddRR;
+        kind = KindRR;
     } else if (left == Integer && right == Real) {
-        first = Op::AddIR;
+        kind = KindIR;
     } else if (left == Real && right == Integer) {
-        first = Op::AddRI;
-    } else if (isNumber(left) && isNumber(right)) {
-        first = Op::AddNum;
+        kind = KindRI;
+    } else if (!isNumber(left) || !isNumber(right)) {
+        return static_cast<Op>(static_cast<int>(Op::Add) + operatorIndex);
     }
-    return static_cast<Op>(static_cast<int>(first) + operatorIndex);
+    return fastForm(mode, kind, operatorIndex);
 }
 
 int operatorIndex(uint8_t kind) {
@@ -130,11 +143,11 @@ void arithmetic(Instr& in, const Blame& blame) {
         applyOperator(blame.first, result, right);
     }
     markWritten(in);
-    in.op = formFor(operatorIndex(in.sub), leftType, rightType);
+    in.op = formFor(operatorIndex(in.sub), leftType, rightType, in.mask);
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
-template <int kOperator>
+template <int kOperator, int kMode>
 ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
@@ -143,11 +156,11 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     CalcValue& result = *in.a;
     const int32_t number = wrapInt<kOperator>(left.intValue, right.intValue);
     const int16_t leftLevel = left.level, rightLevel = right.level;
-    takeLeft(in, result, left);
+    takeLeft<kMode>(result, left);
     result.type = Integer;
     result.intValue = number;
     setQuality(result, leftLevel, rightLevel);
-    markWritten(in);
+    markWrittenIn<kMode>(in);
     return true;
 }
 
@@ -178,7 +191,7 @@ struct RealKinds {
     }
 };
 
-template <int kOperator, class Kinds>
+template <int kOperator, int kMode, class Kinds>
 ZENTREL_HOT bool realArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
@@ -189,12 +202,31 @@ ZENTREL_HOT bool realArithmetic(const Instr& in) {
     const double number = realOp<kOperator>(Kinds::leftNumber(left), y);
     const ValueType type = Kinds::resultType(left, right);
     const int16_t leftLevel = left.level, rightLevel = right.level;
-    takeLeft(in, result, left);
+    takeLeft<kMode>(result, left);
     result.type = type;
     result.realValue = number;
     setQuality(result, leftLevel, rightLevel);
-    markWritten(in);
+    markWrittenIn<kMode>(in);
     return true;
+}
+
+// Fast form number kIndex from Op::FastFirst, decoded as fastForm() encodes it.
+template <int kIndex>
+ZENTREL_HOT bool fastArithmetic(const Instr& in) {
+    constexpr int kOperator = kIndex % 4;
+    constexpr int kKind = kIndex / 4 % kFastKinds;
+    constexpr int kMode = kIndex / 4 / kFastKinds;
+    if constexpr (kKind == KindInt) return integerArithmetic<kOperator, kMode>(in);
+    if constexpr (kKind == KindRR) return realArithmetic<kOperator, kMode, RealKinds<Real, Real>>(in);
+    if constexpr (kKind == KindIR) {
+        return realArithmetic<kOperator, kMode, RealKinds<Integer, Real>>(in);
+    }
+    if constexpr (kKind == KindRI) {
+        return realArithmetic<kOperator, kMode, RealKinds<Real, Integer>>(in);
+    }
+    if constexpr (kKind == KindNum) {
+        return realArithmetic<kOperator, kMode, RealKinds<NullValue, NullValue>>(in);
+    }
 }
 
 void power(const Instr& in, const Blame& blame) {
@@ -460,10 +492,14 @@ void hook(const Instr& in, const Blame& blame) {
 #pragma GCC diagnostic ignored "-Wpedantic"
 void runCompiledScript(CompiledScript& script) {
     static void* const kHandlers[] = {
-        &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div, &&AddInt,
-        &&SubInt, &&MulInt, &&DivInt, &&AddRR, &&SubRR, &&MulRR, &&DivRR, &&AddIR, &&SubIR,
-        &&MulIR, &&DivIR, &&AddRI, &&SubRI, &&MulRI, &&DivRI, &&AddNum, &&SubNum, &&MulNum,
-        &&DivNum, &&Pow, &&Concat,
+        &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div, &&Fast0,
+        &&Fast1, &&Fast2, &&Fast3, &&Fast4, &&Fast5, &&Fast6, &&Fast7, &&Fast8, &&Fast9, &&Fast10,
+        &&Fast11, &&Fast12, &&Fast13, &&Fast14, &&Fast15, &&Fast16, &&Fast17, &&Fast18, &&Fast19,
+        &&Fast20, &&Fast21, &&Fast22, &&Fast23, &&Fast24, &&Fast25, &&Fast26, &&Fast27, &&Fast28,
+        &&Fast29, &&Fast30, &&Fast31, &&Fast32, &&Fast33, &&Fast34, &&Fast35, &&Fast36, &&Fast37,
+        &&Fast38, &&Fast39, &&Fast40, &&Fast41, &&Fast42, &&Fast43, &&Fast44, &&Fast45, &&Fast46,
+        &&Fast47, &&Fast48, &&Fast49, &&Fast50, &&Fast51, &&Fast52, &&Fast53, &&Fast54, &&Fast55,
+        &&Fast56, &&Fast57, &&Fast58, &&Fast59, &&Pow, &&Concat,
         &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
         &&CaseInt, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
@@ -512,65 +548,185 @@ Mul:
 Div:
     arithmetic(*ip, BLAME);
     NEXT();
-AddInt:
-    if (!integerArithmetic<0>(*ip)) arithmetic(*ip, BLAME);
+Fast0:
+    if (!fastArithmetic<0>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-SubInt:
-    if (!integerArithmetic<1>(*ip)) arithmetic(*ip, BLAME);
+Fast1:
+    if (!fastArithmetic<1>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-MulInt:
-    if (!integerArithmetic<2>(*ip)) arithmetic(*ip, BLAME);
+Fast2:
+    if (!fastArithmetic<2>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-DivInt:
-    if (!integerArithmetic<3>(*ip)) arithmetic(*ip, BLAME);
+Fast3:
+    if (!fastArithmetic<3>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-AddRR:
-    if (!realArithmetic<0, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast4:
+    if (!fastArithmetic<4>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-SubRR:
-    if (!realArithmetic<1, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast5:
+    if (!fastArithmetic<5>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-MulRR:
-    if (!realArithmetic<2, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast6:
+    if (!fastArithmetic<6>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-DivRR:
-    if (!realArithmetic<3, RealKinds<Real, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast7:
+    if (!fastArithmetic<7>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-AddIR:
-    if (!realArithmetic<0, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast8:
+    if (!fastArithmetic<8>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-SubIR:
-    if (!realArithmetic<1, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast9:
+    if (!fastArithmetic<9>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-MulIR:
-    if (!realArithmetic<2, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast10:
+    if (!fastArithmetic<10>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-DivIR:
-    if (!realArithmetic<3, RealKinds<Integer, Real>>(*ip)) arithmetic(*ip, BLAME);
+Fast11:
+    if (!fastArithmetic<11>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-AddRI:
-    if (!realArithmetic<0, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
+Fast12:
+    if (!fastArithmetic<12>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-SubRI:
-    if (!realArithmetic<1, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
+Fast13:
+    if (!fastArithmetic<13>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-MulRI:
-    if (!realArithmetic<2, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
+Fast14:
+    if (!fastArithmetic<14>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-DivRI:
-    if (!realArithmetic<3, RealKinds<Real, Integer>>(*ip)) arithmetic(*ip, BLAME);
+Fast15:
+    if (!fastArithmetic<15>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-AddNum:
-    if (!realArithmetic<0, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
+Fast16:
+    if (!fastArithmetic<16>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-SubNum:
-    if (!realArithmetic<1, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
+Fast17:
+    if (!fastArithmetic<17>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-MulNum:
-    if (!realArithmetic<2, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
+Fast18:
+    if (!fastArithmetic<18>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
-DivNum:
-    if (!realArithmetic<3, RealKinds<NullValue, NullValue>>(*ip)) arithmetic(*ip, BLAME);
+Fast19:
+    if (!fastArithmetic<19>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast20:
+    if (!fastArithmetic<20>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast21:
+    if (!fastArithmetic<21>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast22:
+    if (!fastArithmetic<22>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast23:
+    if (!fastArithmetic<23>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast24:
+    if (!fastArithmetic<24>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast25:
+    if (!fastArithmetic<25>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast26:
+    if (!fastArithmetic<26>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast27:
+    if (!fastArithmetic<27>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast28:
+    if (!fastArithmetic<28>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast29:
+    if (!fastArithmetic<29>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast30:
+    if (!fastArithmetic<30>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast31:
+    if (!fastArithmetic<31>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast32:
+    if (!fastArithmetic<32>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast33:
+    if (!fastArithmetic<33>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast34:
+    if (!fastArithmetic<34>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast35:
+    if (!fastArithmetic<35>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast36:
+    if (!fastArithmetic<36>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast37:
+    if (!fastArithmetic<37>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast38:
+    if (!fastArithmetic<38>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast39:
+    if (!fastArithmetic<39>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast40:
+    if (!fastArithmetic<40>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast41:
+    if (!fastArithmetic<41>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast42:
+    if (!fastArithmetic<42>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast43:
+    if (!fastArithmetic<43>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast44:
+    if (!fastArithmetic<44>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast45:
+    if (!fastArithmetic<45>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast46:
+    if (!fastArithmetic<46>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast47:
+    if (!fastArithmetic<47>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast48:
+    if (!fastArithmetic<48>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast49:
+    if (!fastArithmetic<49>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast50:
+    if (!fastArithmetic<50>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast51:
+    if (!fastArithmetic<51>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast52:
+    if (!fastArithmetic<52>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast53:
+    if (!fastArithmetic<53>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast54:
+    if (!fastArithmetic<54>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast55:
+    if (!fastArithmetic<55>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast56:
+    if (!fastArithmetic<56>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast57:
+    if (!fastArithmetic<57>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast58:
+    if (!fastArithmetic<58>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast59:
+    if (!fastArithmetic<59>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 Pow:
     power(*ip, BLAME);

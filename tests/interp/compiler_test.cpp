@@ -7,6 +7,7 @@
 
 #include "host/run_test_helpers.h"
 #include "interp/code.h"
+#include "interp/interpreter.h"
 #include "support/parse_helpers.h"
 
 namespace {
@@ -30,12 +31,26 @@ TEST(Compiler, AnAccumulationWritesItsTargetInPlace) {
               "  1 ToInteger   t1 10 -\n"
               "  2 Move        t2 1 -\n"
               "  3 ForPrep     t2 t0 t1 [I] -> 9\n"
-              "  4 Mul         t3 I 2 mask 1\n"
-              "  5 Add         S S t3\n"
-              "  6 Div         t3 I 3 mask 1\n"
-              "  7 Sub         S S t3 [S]\n"
+              "  4 Mul         t3 I 2 lite\n"
+              "  5 Add         S S t3 in place\n"
+              "  6 Div         t3 I 3 lite\n"
+              "  7 Sub         S S t3 [S] in place\n"
               "  8 ForLoop     t2 - t1 [I] -> 4\n"
               "  9 End         - - -\n");
+}
+
+// After a run, the instructions are the forms the kinds they met asked for.
+TEST(Compiler, InstructionsBecomeTheFormsOfTheKindsTheyMet) {
+    ParsedScript parsed("R = 0.0\nFOR I = 1 TO 3\nR = R + I * 0.5\nK = I - (I / 2) * 2\nNEXT");
+    ASSERT_EQ(parsed.result(), Success);
+    ScriptContext& context = parsed.context();
+    ASSERT_EQ(executeScript(context), Success);
+    const std::string code = disassemble(context, *context.compiled);
+    EXPECT_NE(code.find("MulIRLite   t3 I 0.5 lite"), std::string::npos) << code;
+    EXPECT_NE(code.find("AddRRIn     R R t3 [R] in place"), std::string::npos) << code;
+    EXPECT_NE(code.find("DivIntLite  t3 I 2 lite"), std::string::npos) << code;
+    EXPECT_NE(code.find("SubInt      K I t3 [K]"), std::string::npos) << code;
+    EXPECT_NE(code.find("ForUp"), std::string::npos) << code;
 }
 
 TEST(Compiler, AnOperandThatReadsTheTargetSendsTheChainThroughATemporary) {
@@ -84,7 +99,7 @@ TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
               "  9 ToInteger   t2 1 -\n"
               " 10 ToInteger   t3 -1 -\n"
               " 11 ForPrep     t3 t1 t2 [I] -> 14\n"
-              " 12 Add         X X I [X]\n"
+              " 12 Add         X X I [X] in place\n"
               " 13 ForLoop     t3 - t2 [I] -> 12\n"
               " 14 Jump        - - - -> 16\n"
               " 15 Store       X 3 - [X]\n"
