@@ -69,7 +69,7 @@ void bindIf(ScriptContext& context, SyntaxNode* node) {
     }
     const size_t start = openBody(context);
     bindNode(context, node->right);
-    const std::vector<ParameterEntry*> writtenInThen = closeThenPart(context, start);
+    const size_t writtenInThen = closeThenPart(context, start);
     const size_t elseStart = openBody(context);
     bindNode(context, node->third);
     closeElsePart(context, elseStart, writtenInThen);

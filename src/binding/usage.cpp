@@ -48,7 +48,7 @@ void closeConditionalBody(ScriptContext& context, size_t start) {
     closeBody(state, start);
 }
 
-std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start) {
+size_t closeThenPart(ScriptContext& context, size_t start) {
     BinderState& state = *context.binder;
     // Whatever is Unclassified now was so when the THEN part began and was not touched: it
     // is pending from an enclosing IF (new entries are used as they are made).
@@ -56,29 +56,29 @@ std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start)
         if (entry->usage == Unclassified) entry->usage = PartialOutput;
     }
     state.pending.clear();
-    std::vector<ParameterEntry*> written;
+    const size_t written = state.held.size();
     for (size_t i = start; i < state.madeOutput.size(); ++i) {
         ParameterEntry* entry = state.madeOutput[i];
         if (entry->usage != Output) continue;
         entry->usage = Unclassified;
         state.pending.push_back(entry);
-        written.push_back(entry);
+        state.held.push_back(entry);
     }
     closeBody(state, start);
     return written;
 }
 
-void closeElsePart(ScriptContext& context, size_t start,
-                   const std::vector<ParameterEntry*>& writtenInThen) {
+void closeElsePart(ScriptContext& context, size_t start, size_t writtenInThen) {
     BinderState& state = *context.binder;
     // The entries Unclassified when the ELSE part began are the THEN part's, so what else the
     // log holds as Output the ELSE part made. The THEN part's written here too are held back
-    // as Unclassified while the rest is demoted.
-    std::vector<ParameterEntry*> both;
-    for (ParameterEntry* entry : writtenInThen) {
+    // as Unclassified while the rest is demoted; they stay in the held list, the others leave.
+    size_t both = writtenInThen;
+    for (size_t i = writtenInThen; i < state.held.size(); ++i) {
+        ParameterEntry* entry = state.held[i];
         if (entry->usage == Output) {
             entry->usage = Unclassified;
-            both.push_back(entry);
+            state.held[both++] = entry;
         } else if (entry->usage == Input) {
             entry->usage = InputOutput;
         } else if (entry->usage == Unclassified) {
@@ -87,8 +87,9 @@ void closeElsePart(ScriptContext& context, size_t start,
     }
     closeConditionalBody(context, start);
     // Written on both paths here, but perhaps on some paths only of an enclosing body.
-    for (ParameterEntry* entry : both) {
-        entry->usage = Output;
-        logMadeOutput(state, *entry);
+    for (size_t i = writtenInThen; i < both; ++i) {
+        state.held[i]->usage = Output;
+        logMadeOutput(state, *state.held[i]);
     }
+    state.held.resize(writtenInThen);
 }

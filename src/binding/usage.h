@@ -28,6 +28,9 @@ struct BinderState {
     std::vector<ParameterEntry*> pending;
     // Entries written from Unclassified to Output in the open bodies, oldest first.
     std::vector<ParameterEntry*> madeOutput;
+    // What the THEN parts of the IFs being bound wrote, innermost last: one list for all, so
+    // that binding an IF allocates nothing.
+    std::vector<ParameterEntry*> held;
     int32_t openBodies = 0;
 };
 
@@ -39,14 +42,13 @@ size_t openBody(ScriptContext& context);
 // Ends a body that may run zero times or not at all.
 void closeConditionalBody(ScriptContext& context, size_t start);
 // Ends the THEN part of an IF that has an ELSE part. The entries it wrote of those
-// Unclassified when it began are set Unclassified again for the ELSE part and returned; the
-// entries still Unclassified, pending from an enclosing IF and left alone here, become
-// PartialOutput.
-std::vector<ParameterEntry*> closeThenPart(ScriptContext& context, size_t start);
+// Unclassified when it began are set Unclassified again for the ELSE part and held, from the
+// index returned, until the ELSE part ends; the entries still Unclassified, pending from an
+// enclosing IF and left alone here, become PartialOutput.
+size_t closeThenPart(ScriptContext& context, size_t start);
 // Ends the ELSE part. What both parts wrote is Output; what only the THEN part wrote is
 // PartialOutput, or InputOutput when the ELSE part read it first; what only the ELSE part made
 // and wrote is PartialOutput.
-void closeElsePart(ScriptContext& context, size_t start,
-                   const std::vector<ParameterEntry*>& writtenInThen);
+void closeElsePart(ScriptContext& context, size_t start, size_t writtenInThen);
 
 #endif
