@@ -322,9 +322,41 @@ TokenKind bindArgument(ScriptContext& context, const char* parameterName, Syntax
     }
 }
 
+namespace {
+
+// Binding's working lists, kept by each thread from one script to the next; trivially
+// destructible, they go with the thread (releaseBinderLists).
+thread_local BinderState* threadState = nullptr;
+
+// The thread's lists, taken for one binding pass and given back after it.
+class StateInUse {
+public:
+    StateInUse() : state_(threadState != nullptr ? threadState : new BinderState) {
+        threadState = nullptr;
+        // A pass that raised left its lists as they were.
+        state_->spine.clear();
+        state_->pending.clear();
+        state_->madeOutput.clear();
+        state_->held.clear();
+        state_->openBodies = 0;
+    }
+    ~StateInUse() {
+        delete threadState;
+        threadState = state_;
+    }
+    StateInUse(const StateInUse&) = delete;
+    StateInUse& operator=(const StateInUse&) = delete;
+    BinderState* get() { return state_; }
+
+private:
+    BinderState* state_;
+};
+
+}  // namespace
+
 void bindTree(ScriptContext& context, SyntaxNode* list) {
-    BinderState state;
-    context.binder = &state;
+    StateInUse state;
+    context.binder = state.get();
     try {
         bindNode(context, list);
     } catch (...) {
@@ -332,4 +364,9 @@ void bindTree(ScriptContext& context, SyntaxNode* list) {
         throw;
     }
     context.binder = nullptr;
+}
+
+void releaseBinderLists() {
+    delete threadState;
+    threadState = nullptr;
 }

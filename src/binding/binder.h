@@ -15,6 +15,8 @@ Errors parseScript(ScriptContext& context);
 
 // Binds a whole statement list; raises on the first error.
 void bindTree(ScriptContext& context, SyntaxNode* list);
+// Frees the calling thread's working lists of binding, at the thread's or the module's end.
+void releaseBinderLists();
 
 // Takes each entry's host parameter again, in table order, as binding took them, for a table
 // bound before; raises as binding would at the first refusal.

@@ -1,15 +1,20 @@
 // The library's application object, what loading and unloading do, and the process-wide
 // exports: the COM server trio and the naming mode.
+#include "binding/binder.h"
 #include "catalogue/connections.h"
 #include "frontend/lexer.h"
 #include "frontend/script_context.h"
 #include "com/export_guard.h"
 #include "host/handle_map.h"
 #include "host/kept_scripts.h"
+#include "interp/code.h"
 #include "platform/afx_module.h"
 #include "zentrel/zentrel.h"
 
 namespace {
+
+void (*const kThreadReleases[])() = {&releaseKeptScriptStore, &releaseBinderLists,
+                                     &releaseCompileLists};
 
 class CZentrelApp : public CWinApp {
 public:
@@ -20,15 +25,16 @@ public:
         markFrontEndInitPending();
         createHandleMapLock();
         InitDataSourceConnections();
-        // A thread's kept-script store goes with the thread, from DllMain's thread detach.
-        AfxAddThreadDetachProc(&releaseKeptScriptStore);
+        // What a thread keeps (its kept-script store, the working lists of binding and
+        // compiling) goes with the thread, from DllMain's thread detach.
+        for (auto release : kThreadReleases) AfxAddThreadDetachProc(release);
         return TRUE;
     }
 
     int ExitInstance() override {
-        AfxRemoveThreadDetachProc(&releaseKeptScriptStore);
-        // The unloading thread gets no thread detach for its store.
-        releaseKeptScriptStore();
+        for (auto release : kThreadReleases) AfxRemoveThreadDetachProc(release);
+        // The unloading thread gets no thread detach.
+        for (auto release : kThreadReleases) release();
         deleteHandleMapLock();
         return CWinApp::ExitInstance();
     }

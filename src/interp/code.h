@@ -155,6 +155,8 @@ struct CompiledScript {
 // table, which must outlive it.
 CompiledScript* compileScript(ScriptContext& context);
 void releaseCompiledScript(CompiledScript* script);
+// Frees the calling thread's working lists of the compiler, at the thread's or the module's end.
+void releaseCompileLists();
 // Runs the code once; raises on the first error.
 void runCompiledScript(CompiledScript& script);
 // Drops the object references temporaries hold, after a run.

@@ -50,11 +50,48 @@ private:
     std::unordered_map<Key, CalcValue*> table_;
 };
 
+// The compiler's working lists, kept by each thread from one compilation to the next so that
+// compiling a script allocates them once per thread, not once per script.
+struct CompileLists {
+    std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
+    // The spines of the chains being compiled (a stack, for chains within chains) and the nodes
+    // of a search.
+    std::vector<const SyntaxNode*> spines;
+    std::vector<const SyntaxNode*> pending;
+};
+
+// Trivially destructible: the thread's lists go with the thread (releaseCompileLists).
+thread_local CompileLists* threadLists = nullptr;
+
+// The thread's lists, taken for one compilation and given back after it (a compilation within
+// a compilation, which nothing makes today, would get lists of its own).
+class ListsInUse {
+public:
+    ListsInUse() : lists_(threadLists != nullptr ? threadLists : new CompileLists) {
+        threadLists = nullptr;
+    }
+    ~ListsInUse() {
+        lists_->labels.clear();
+        lists_->spines.clear();
+        lists_->pending.clear();
+        delete threadLists;
+        threadLists = lists_;
+    }
+    ListsInUse(const ListsInUse&) = delete;
+    ListsInUse& operator=(const ListsInUse&) = delete;
+    CompileLists& get() { return *lists_; }
+
+private:
+    CompileLists* lists_;
+};
+
 struct State {
-    State(ScriptContext& forContext, CompiledScript& into) : context(forContext), script(into) {}
+    State(ScriptContext& forContext, CompiledScript& into, CompileLists& lists)
+        : context(forContext), script(into), labels(lists.labels), spines(lists.spines),
+          pending(lists.pending) {}
     ScriptContext& context;
     CompiledScript& script;
-    std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
+    std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
     size_t tempTop = 0;           // temporaries in use, a stack
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
     CalcValue* null = nullptr;      // the literal NULL: a new value
@@ -62,10 +99,9 @@ struct State {
     ConstantIndex<int32_t> integers;
     ConstantIndex<uint64_t> reals;
     ConstantIndex<std::string_view> texts;
-    // Working lists, shared so that compiling allocates nothing per statement: the spines of
-    // the chains being compiled (a stack, for chains within chains) and the nodes of a search.
-    std::vector<const SyntaxNode*> spines;
-    std::vector<const SyntaxNode*> pending;
+    // Working lists, shared so that compiling allocates nothing per statement.
+    std::vector<const SyntaxNode*>& spines;
+    std::vector<const SyntaxNode*>& pending;
 };
 
 // ---- emitting ----
@@ -672,7 +708,8 @@ void resolveLabels(State& s) {
 CompiledScript* compileScript(ScriptContext& context) {
     auto* script = new CompiledScript;
     try {
-        State s(context, *script);
+        ListsInUse lists;
+        State s(context, *script, lists.get());
         // A first guess from the size of the tree: statements take fewer instructions than
         // nodes, so that the code rarely grows while it is made.
         const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
@@ -680,8 +717,6 @@ CompiledScript* compileScript(ScriptContext& context) {
         s.script.code.reserve(guess);
         s.script.blame.reserve(guess);
         s.labels.reserve(guess);
-        s.spines.reserve(64);
-        s.pending.reserve(64);
         statements(s, context.root);
         emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);
@@ -700,3 +735,8 @@ CompiledScript* compileScript(ScriptContext& context) {
 }
 
 void releaseCompiledScript(CompiledScript* script) { delete script; }
+
+void releaseCompileLists() {
+    delete threadLists;
+    threadLists = nullptr;
+}
