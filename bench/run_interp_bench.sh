@@ -381,14 +381,24 @@ versus("The same, fastest of the rounds:", min)
 
 print()
 print("Targets (figures only, nothing fails):")
+loops = [w for w in ("loop_int", "loop_real", "branchy", "strings", "if_body", "do_while",
+                     "do_until", "kind_change", "kind_change_ifexp", "text_compare",
+                     "nested_select")
+         if samples.get((w, "zentrel")) and samples.get((w, "lua5.4"))]
 for kind, pick in (("median", statistics.median), ("fastest", min)):
-    z = {w: pick(samples[(w, "zentrel")]) for w in ("loop_int", "loop_real", "branchy",
-                                                     "small_run_load")}
-    lua = {w: pick(samples[(w, "lua5.4")]) for w in z}
-    parts = ["%s %.2fx" % (w, z[w] / lua[w]) for w in ("loop_int", "loop_real", "branchy")]
-    print("  %-7s zentrel/lua5.4 time: %s  (target: at most 1x)" % (kind, ", ".join(parts)))
-    print("  %-7s small_run: lua5.4 small_run_load / zentrel = %.2fx faster  (target: at least 5x)"
-          % (kind, lua["small_run_load"] / z["small_run_load"]))
+    def ratio(w, system):
+        return pick(samples[(w, "zentrel")]) / pick(samples[(w, system)])
+    parts = ["%s %.2fx%s" % (w, ratio(w, "lua5.4"), "" if ratio(w, "lua5.4") <= 0.7 else " (not met)")
+             for w in loops]
+    print("  %-7s zentrel/lua5.4 time, target at most 0.7x: %s" % (kind, ", ".join(parts)))
+    parts = ["%s %.2fx" % (w, ratio(w, "luajit-joff")) for w in ("loop_int", "loop_real")
+             if samples.get((w, "luajit-joff"))]
+    print("  %-7s zentrel/luajit-joff time, target at most 1x: %s" % (kind, ", ".join(parts)))
+    for w, target, what in (("small_run_load", 8, "kept script"),
+                            ("round_robin", 2.5, "new script each run")):
+        if samples.get((w, "zentrel")) and samples.get((w, "lua5.4")):
+            print("  %-7s %s (%s): lua5.4 / zentrel = %.2fx faster  (target: at least %gx)"
+                  % (kind, w, what, 1 / ratio(w, "lua5.4"), target))
 
 print()
 print("Whole runs of small_run on one thread and on all %d cores (own host objects per thread):"
@@ -406,7 +416,7 @@ for i, runs in enumerate(zentrel_runs, 1):
           % (i, one_rate, cores, all_rate, ratios[-1]))
 if ratios:
     print("  median: one thread %.0f runs/s, all cores %.0f runs/s, all-cores / (cores x "
-          "one-thread) = %.2f (median of the rounds' ratios; target: at least 0.8)"
+          "one-thread) = %.2f (median of the rounds' ratios; target: 8 threads at least 6x one, 0.75)"
           % (statistics.median(ones), statistics.median(alls), statistics.median(ratios)))
     print("  best:   one thread %.0f runs/s, all cores %.0f runs/s, ratio of the bests %.2f"
           % (max(ones), max(alls), max(alls) / (cores * max(ones))))
