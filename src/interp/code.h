@@ -17,7 +17,7 @@
 #define INTERP_CODE_H
 
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -110,41 +110,62 @@ struct Blame {
     const SyntaxNode* second;
 };
 
-// Values that never move once made, in chunks that double in size: instructions hold their
-// addresses, and a small script's few values take one small chunk.
+// Values that never move once made, in chunks carved from the context's pool that double in
+// size: instructions hold their addresses, and a small script's few values take one small
+// chunk. The pool owns the memory; destroy() runs the values' destructors before it goes.
 class SlotStore {
 public:
     size_t size() const { return count_; }
     CalcValue& operator[](size_t index) {
-        for (Chunk& chunk : chunks_) {
-            if (index < chunk.size) return chunk.values[index];
-            index -= chunk.size;
+        for (Chunk* chunk = first_; chunk != nullptr; chunk = chunk->next) {
+            if (index < chunk->size) return chunk->values[index];
+            index -= chunk->size;
         }
-        return chunks_.back().values[index];  // not reached: index < size()
+        return last_->values[index];  // not reached: index < size()
     }
-    CalcValue& add() {
-        if (count_ == capacity_) {
-            const size_t size = chunks_.empty() ? 4 : (chunks_.back().size < 1024 ? chunks_.back().size * 2 : 1024);
-            chunks_.push_back(Chunk{std::make_unique<CalcValue[]>(size), size});
-            capacity_ += size;
+    // Raises MemoryFull when the pool is exhausted.
+    CalcValue& add(ScriptContext& context) {
+        if (count_ == capacity_) grow(context);
+        return last_->values[last_->size - (capacity_ - count_++)];
+    }
+    void destroy() {
+        for (Chunk* chunk = first_; chunk != nullptr; chunk = chunk->next) {
+            for (size_t i = 0; i < chunk->size; ++i) chunk->values[i].~CalcValue();
         }
-        Chunk& last = chunks_.back();
-        return last.values[last.size - (capacity_ - count_++)];
+        first_ = last_ = nullptr;
+        count_ = capacity_ = 0;
     }
 
 private:
     struct Chunk {
-        std::unique_ptr<CalcValue[]> values;
+        Chunk* next;
         size_t size;
+        CalcValue* values;
     };
-    std::vector<Chunk> chunks_;
+    void grow(ScriptContext& context) {
+        const size_t size = last_ == nullptr ? 4 : (last_->size < 1024 ? last_->size * 2 : 1024);
+        auto* chunk = poolArray<Chunk>(1, context);
+        CalcValue* values = poolArray<CalcValue>(size, context);
+        for (size_t i = 0; i < size; ++i) new (&values[i]) CalcValue;
+        *chunk = Chunk{nullptr, size, values};
+        (last_ == nullptr ? first_ : last_->next) = chunk;
+        last_ = chunk;
+        capacity_ += size;
+    }
+    Chunk* first_ = nullptr;
+    Chunk* last_ = nullptr;
     size_t count_ = 0;
     size_t capacity_ = 0;
 };
 
+// The code of a script, in its context's pool; a large script's instructions stay in the
+// arrays they were made in, which it then owns.
 struct CompiledScript {
-    std::vector<Instr> code;
-    std::vector<Blame> blame;     // one per instruction
+    Instr* code = nullptr;
+    Blame* blame = nullptr;   // one per instruction
+    size_t count = 0;         // instructions, End included
+    std::vector<Instr> ownedCode;
+    std::vector<Blame> ownedBlame;
     SlotStore constants;
     SlotStore temps;
     // The entry of instructions that write no entry: they mark it written without a test.

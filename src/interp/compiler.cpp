@@ -1,6 +1,7 @@
 // The compiler: one pass over the bound tree, emitting the code of code.h. Statement lists and
 // the left spines of operator chains (a + b + c, a AND b AND c, ELSEIF chains) are walked in
 // loops; only nesting recurses, and the parser bounds nesting.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -53,6 +54,9 @@ private:
 // The compiler's working lists, kept by each thread from one compilation to the next so that
 // compiling a script allocates them once per thread, not once per script.
 struct CompileLists {
+    // The code as it is made; a script's own copy goes into its pool at the end.
+    std::vector<Instr> code;
+    std::vector<Blame> blame;
     std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
     // The spines of the chains being compiled (a stack, for chains within chains) and the nodes
     // of a search.
@@ -71,6 +75,15 @@ public:
         threadLists = nullptr;
     }
     ~ListsInUse() {
+        // A thread keeps room for the code of an ordinary script, not of the largest it met.
+        constexpr size_t kKeptRoom = 1 << 13;
+        if (lists_->code.capacity() > kKeptRoom || lists_->labels.capacity() > kKeptRoom) {
+            std::vector<Instr>().swap(lists_->code);
+            std::vector<Blame>().swap(lists_->blame);
+            std::vector<int32_t>().swap(lists_->labels);
+        }
+        lists_->code.clear();
+        lists_->blame.clear();
         lists_->labels.clear();
         lists_->spines.clear();
         lists_->pending.clear();
@@ -87,10 +100,12 @@ private:
 
 struct State {
     State(ScriptContext& forContext, CompiledScript& into, CompileLists& lists)
-        : context(forContext), script(into), labels(lists.labels), spines(lists.spines),
-          pending(lists.pending) {}
+        : context(forContext), script(into), code(lists.code), blame(lists.blame),
+          labels(lists.labels), spines(lists.spines), pending(lists.pending) {}
     ScriptContext& context;
     CompiledScript& script;
+    std::vector<Instr>& code;
+    std::vector<Blame>& blame;
     std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
     size_t tempTop = 0;           // temporaries in use, a stack
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
@@ -108,12 +123,12 @@ struct State {
 
 int32_t emit(State& s, Op op, CalcValue* a, CalcValue* b, CalcValue* c,
              const SyntaxNode* first, const SyntaxNode* second = nullptr) {
-    s.script.code.push_back(Instr{op, 0, 0, 0, -1, a, b, c, nullptr});
-    s.script.blame.push_back(Blame{first, second});
-    return static_cast<int32_t>(s.script.code.size() - 1);
+    s.code.push_back(Instr{op, 0, 0, 0, -1, a, b, c, nullptr});
+    s.blame.push_back(Blame{first, second});
+    return static_cast<int32_t>(s.code.size() - 1);
 }
 
-Instr& at(State& s, int32_t index) { return s.script.code[static_cast<size_t>(index)]; }
+Instr& at(State& s, int32_t index) { return s.code[static_cast<size_t>(index)]; }
 
 int32_t newLabel(State& s) {
     s.labels.push_back(-1);
@@ -121,7 +136,7 @@ int32_t newLabel(State& s) {
 }
 
 void place(State& s, int32_t label) {
-    s.labels[static_cast<size_t>(label)] = static_cast<int32_t>(s.script.code.size());
+    s.labels[static_cast<size_t>(label)] = static_cast<int32_t>(s.code.size());
 }
 
 void emitJump(State& s, int32_t label) {
@@ -130,11 +145,11 @@ void emitJump(State& s, int32_t label) {
 }
 
 CalcValue* newTemp(State& s) {
-    if (s.tempTop == s.script.temps.size()) s.script.temps.add();
+    if (s.tempTop == s.script.temps.size()) s.script.temps.add(s.context);
     return &s.script.temps[s.tempTop++];
 }
 
-CalcValue* newConstant(State& s) { return &s.script.constants.add(); }
+CalcValue* newConstant(State& s) { return &s.script.constants.add(s.context); }
 
 CalcValue* integerConstant(State& s, int32_t number) {
     CalcValue*& slot = s.integers[number];
@@ -690,7 +705,7 @@ int32_t finalTarget(const std::vector<Instr>& code, int32_t target) {
 }
 
 void resolveLabels(State& s) {
-    std::vector<Instr>& code = s.script.code;
+    std::vector<Instr>& code = s.code;
     for (Instr& instr : code) {
         if (instr.target >= 0) instr.target = s.labels[static_cast<size_t>(instr.target)];
         if (instr.entry == nullptr) instr.entry = &s.script.sink;
@@ -705,8 +720,38 @@ void resolveLabels(State& s) {
 
 }  // namespace
 
+namespace {
+
+// Code of up to this many instructions is copied into the pool; longer code keeps its arrays.
+constexpr size_t kPooledCode = 1 << 12;
+
+// The code made, copied into the context's pool, or taken along with its arrays when large.
+void keepCode(State& s) {
+    const size_t count = s.code.size();
+    CompiledScript& script = s.script;
+    script.count = count;
+    if (count > kPooledCode) {
+        script.ownedCode.swap(s.code);
+        script.ownedBlame.swap(s.blame);
+        // A kept script holds its code: one far smaller than the guess gives back the rest.
+        if (script.ownedCode.capacity() > 2 * count) {
+            script.ownedCode.shrink_to_fit();
+            script.ownedBlame.shrink_to_fit();
+        }
+        script.code = script.ownedCode.data();
+        script.blame = script.ownedBlame.data();
+        return;
+    }
+    script.code = poolArray<Instr>(count, s.context);
+    script.blame = poolArray<Blame>(count, s.context);
+    std::copy(s.code.begin(), s.code.end(), script.code);
+    std::copy(s.blame.begin(), s.blame.end(), script.blame);
+}
+
+}  // namespace
+
 CompiledScript* compileScript(ScriptContext& context) {
-    auto* script = new CompiledScript;
+    auto* script = new (poolArray<CompiledScript>(1, context)) CompiledScript;
     try {
         ListsInUse lists;
         State s(context, *script, lists.get());
@@ -714,19 +759,15 @@ CompiledScript* compileScript(ScriptContext& context) {
         // nodes, so that the code rarely grows while it is made.
         const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
         const size_t guess = nodes / 2 + 8;
-        s.script.code.reserve(guess);
-        s.script.blame.reserve(guess);
+        s.code.reserve(guess);
+        s.blame.reserve(guess);
         s.labels.reserve(guess);
         statements(s, context.root);
         emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);
-        // A kept script holds its code: one far smaller than the guess gives back the rest.
-        if (s.script.code.capacity() > 2 * s.script.code.size() + 64) {
-            s.script.code.shrink_to_fit();
-            s.script.blame.shrink_to_fit();
-        }
+        keepCode(s);
     } catch (...) {
-        delete script;
+        releaseCompiledScript(script);
         context.nestingDepth = 0;
         throw;
     }
@@ -734,7 +775,12 @@ CompiledScript* compileScript(ScriptContext& context) {
     return script;
 }
 
-void releaseCompiledScript(CompiledScript* script) { delete script; }
+// The pool frees the memory; the values' texts and objects go here.
+void releaseCompiledScript(CompiledScript* script) {
+    script->constants.destroy();
+    script->temps.destroy();
+    script->~CompiledScript();
+}
 
 void releaseCompileLists() {
     delete threadLists;

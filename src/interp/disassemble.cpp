@@ -60,7 +60,7 @@ std::string slotName(const ScriptContext& context, CompiledScript& script, const
 
 std::string disassemble(const ScriptContext& context, CompiledScript& script) {
     std::string listing;
-    for (size_t pc = 0; pc < script.code.size(); ++pc) {
+    for (size_t pc = 0; pc < script.count; ++pc) {
         const Instr& in = script.code[pc];
         char head[48];
         std::snprintf(head, sizeof head, "%3zu %-11s", pc, opName(in.op).c_str());

@@ -505,8 +505,8 @@ void runCompiledScript(CompiledScript& script) {
         &&CaseInt, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
-    Instr* const code = script.code.data();
-    const Blame* const blame = script.blame.data();
+    Instr* const code = script.code;
+    const Blame* const blame = script.blame;
     Instr* ip = code;
     Truth last = True;
 #define DISPATCH() goto* kHandlers[static_cast<uint8_t>(ip->op)]
