@@ -51,8 +51,8 @@ struct ScriptContext {
     ParameterIndex* index;       // name index of the parameter table, owned
     BinderState* binder;         // the binding pass's working state while bindTree runs
     uint8_t callsFormulas;       // binding met a formula call, which consults the host
-    CompiledScript* compiled;    // the interpreter's code, made at the first run; owned
-    void (*releaseCompiled)(CompiledScript*);  // frees it; set with it
+    CompiledScript* compiled;    // the interpreter's code, made at the first run, in the pool
+    void (*releaseCompiled)(CompiledScript*);  // ends it before the pool goes; set with it
 };
 
 // Deepest nesting of brackets, operators and blocks the parser and binder accept; deeper
