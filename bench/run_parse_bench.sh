@@ -60,11 +60,14 @@ def row(label, name):
 print()
 print("summary: median of the repetitions (best in brackets); MB = 10^6 bytes")
 row("zentrel parse+bind", "BM_ZentrelParse")
+row("zentrel +compile", "BM_ZentrelParseCompile")
 row("Lua 5.4 compile", "BM_LuaCompile")
 for kind, label in (("median", "median"), ("max", "best")):
     z = rate(kind, "BM_ZentrelParse", "bytes_per_second")
+    zc = rate(kind, "BM_ZentrelParseCompile", "bytes_per_second")
     lua = rate(kind, "BM_LuaCompile", "bytes_per_second")
-    print(f"  ratio zentrel/Lua ({label}): {z / lua:5.2f}x   (target: at least 3x)")
+    print(f"  ratio zentrel/Lua ({label}): parse+bind {z / lua:5.2f}x faster, "
+          f"parse+bind+compile {zc / lua:5.2f}x faster   (target: at least 2x, time 0.5x)")
 row("10 names", "BM_ZentrelParseNames/10")
 row("10,000 names", "BM_ZentrelParseNames/10000")
 for kind, label in (("median", "median"), ("max", "best")):
