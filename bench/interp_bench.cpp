@@ -647,6 +647,8 @@ int main(int argc, char** argv) {
                          ->Unit(benchmark::kMicrosecond)
                          ->UseRealTime()
                          ->Threads(1);
+    // Eight threads, the scaling target's count, where the machine has them; and all cores.
+    if (cores > 8) smallRun->Threads(8);
     if (cores > 1) smallRun->Threads(cores);
     benchmark::RegisterBenchmark("round_robin", BM_RoundRobin)
         ->Unit(benchmark::kMicrosecond)

@@ -420,6 +420,11 @@ if ratios:
           % (statistics.median(ones), statistics.median(alls), statistics.median(ratios)))
     print("  best:   one thread %.0f runs/s, all cores %.0f runs/s, ratio of the bests %.2f"
           % (max(ones), max(alls), max(alls) / (cores * max(ones))))
+eights = [rate(runs, "small_run@8") / rate(runs, "small_run@1") for runs in zentrel_runs
+          if rate(runs, "small_run@8") and rate(runs, "small_run@1")]
+if eights:
+    print("  8 threads: %.2fx one thread's runs/s (median of the rounds; target: at least 6x), "
+          "best %.2fx" % (statistics.median(eights), max(eights)))
 
 def process_rate(path):
     try:
