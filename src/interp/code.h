@@ -47,7 +47,8 @@ enum class Op : uint8_t {
     SetTime,      // entry's timestamp := b read as a date; entry written
     Jump,         // to target
     Compare,      // outcome of b against c (sub: CompareTest); jump to target if in mask
-    CompareInt,   // Compare of two Integers, else generic
+    CompareInt,   // Compare of two Integers, else generic: four forms, one per test (sub)
+    CompareIntLast = CompareInt + 3,
     CompareNum,   // Compare of two numbers, else generic
     IsNull,       // outcome of b IS NULL; jump to target if in mask
     JumpTruth,    // jump to target if the last outcome is in mask
@@ -56,6 +57,7 @@ enum class Op : uint8_t {
     Case,         // jump to target when case value b (and c for TO) matches selector a (mask 1:
                   // when it does not)
     CaseInt,      // Case with Integer selector and values, else generic
+    CaseIntEq,    // CaseInt of CASE x, the common case value
     ForPrep,      // start FOR over entry from b to c by a; jump to target if no pass
     ForLoop,      // step FOR of entry by a up to c; jump to target while passes remain
     ForUp,        // ForLoop with a step above 0, as ForPrep found it

@@ -370,13 +370,24 @@ Truth compare(Instr& in, const Blame& blame) {
     const ValueType typeA = a.type, typeB = b.type;
     const Truth truth = compareGeneric(in.sub, a, b, blame);
     if (typeA == Integer && typeB == Integer) {
-        in.op = Op::CompareInt;
+        in.op = static_cast<Op>(static_cast<int>(Op::CompareInt) + (in.sub & 3));
     } else if (isNumber(typeA) && isNumber(typeB)) {
         in.op = Op::CompareNum;
     } else {
         in.op = Op::Compare;
     }
     return truth;
+}
+
+// Two Integers by the test kTest (a CompareTest); the generic form for other kinds.
+template <int kTest>
+ZENTREL_HOT Truth integerCompare(Instr& in, const Blame& blame) {
+    const CalcValue& a = *in.b;
+    const CalcValue& b = *in.c;
+    if (a.type != Integer || b.type != Integer) return compare(in, blame);
+    const bool holds = (kTest & TestLessEqual) != 0 ? a.intValue <= b.intValue
+                                                    : a.intValue == b.intValue;
+    return holds != ((kTest & TestNegated) != 0) ? True : False;
 }
 
 // A case value against the selector, which keeps any conversion for the later case values.
@@ -425,7 +436,7 @@ bool caseMatches(Instr& in, const Blame& blame) {
     const bool integers = in.a->type == Integer && in.b->type == Integer &&
                           (in.c == nullptr || in.c->type == Integer);
     const bool matches = caseGeneric(in, blame);
-    in.op = integers ? Op::CaseInt : Op::Case;
+    in.op = !integers ? Op::Case : (in.sub == Equal ? Op::CaseIntEq : Op::CaseInt);
     return matches;
 }
 
@@ -501,8 +512,8 @@ void runCompiledScript(CompiledScript& script) {
         &&Fast47, &&Fast48, &&Fast49, &&Fast50, &&Fast51, &&Fast52, &&Fast53, &&Fast54, &&Fast55,
         &&Fast56, &&Fast57, &&Fast58, &&Fast59, &&Pow, &&Concat,
         &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
-        &&CompareInt, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
-        &&CaseInt, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
+        &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
+        &&CaseInt, &&CaseIntEq, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code;
@@ -756,18 +767,18 @@ Jump:
 Compare:
     last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
-CompareInt: {
-    const CalcValue& a = *ip->b;
-    const CalcValue& b = *ip->c;
-    if (a.type != Integer || b.type != Integer) {
-        last = compare(*ip, BLAME);
-    } else {
-        last = truthOf((ip->sub & TestLessEqual) != 0 ? a.intValue <= b.intValue
-                                                       : a.intValue == b.intValue,
-                       ip->sub);
-    }
+CompareInt0:
+    last = integerCompare<0>(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
-}
+CompareInt1:
+    last = integerCompare<1>(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
+CompareInt2:
+    last = integerCompare<2>(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
+CompareInt3:
+    last = integerCompare<3>(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
 CompareNum:
     if (isNumber(ip->b->type) && isNumber(ip->c->type)) {
         last = compareNumbers(ip->sub, *ip->b, *ip->c);
@@ -790,6 +801,15 @@ Case:
 CaseInt: {
     bool matches = false;
     if (!caseIntegers(*ip, matches)) matches = caseMatches(*ip, BLAME);
+    JUMP_IF(matches != (ip->mask != 0));
+}
+CaseIntEq: {
+    bool matches = false;
+    if (ip->a->type == Integer && ip->b->type == Integer) {
+        matches = ip->a->intValue == ip->b->intValue;
+    } else {
+        matches = caseMatches(*ip, BLAME);
+    }
     JUMP_IF(matches != (ip->mask != 0));
 }
 ForPrep:
