@@ -33,11 +33,12 @@ enum class Op : uint8_t {
     Select,       // a := b as a SELECT's selector: kind, payload and record reference
     Raise,        // raise error sub (as Errors) at blame.first, with its token described
     Add, Sub, Mul, Div,          // a := b op c, watching the kinds (sub: the operator's TokenKind)
-    // The fast forms of + - * /, from FastFirst: for each way of taking the result's attributes
+    // The fast forms of + - * /, from FastFirst: with a right operand of any slot and then of a
+    // constant (whose kind needs no guard), for each way of taking the result's attributes
     // (ResultMode), for each kind of operands (FastKind), the four operators; fastForm() names
     // one. Each guards its kinds (and a divisor not 0) and otherwise runs the generic form.
     FastFirst,
-    FastLast = FastFirst + 3 * 5 * 4 - 1,
+    FastLast = FastFirst + 2 * 3 * 5 * 4 - 1,
     Pow,          // a := b ^ c
     Concat,       // a := text of b followed by text of c
     Negate,       // a := -b
@@ -81,7 +82,7 @@ struct Instr {
     Op op;
     uint8_t sub;       // operator, test, case kind or quality kind
     uint8_t mask;      // outcomes that jump; for arithmetic: kLite
-    uint8_t spare;
+    uint8_t constant;  // arithmetic: the right operand is a constant
     int32_t target;    // instruction index of a jump
     CalcValue* a;      // the result
     CalcValue* b;      // the first operand
@@ -99,10 +100,12 @@ enum ResultMode : uint8_t { ModeFull = 0, ModeLite = 1, ModeInPlace = 2 };
 enum FastKind : uint8_t { KindInt = 0, KindRR, KindIR, KindRI, KindNum };
 inline constexpr int kFastKinds = 5;
 
-// The fast form of operator index (0 +, 1 -, 2 *, 3 /) for the kind and the mode.
-constexpr Op fastForm(int mode, int kind, int operatorIndex) {
-    return static_cast<Op>(static_cast<int>(Op::FastFirst) + (mode * kFastKinds + kind) * 4 +
-                           operatorIndex);
+// The fast form of operator index (0 +, 1 -, 2 *, 3 /) for the kind and the mode, with a
+// constant right operand or not.
+constexpr Op fastForm(int mode, int kind, int operatorIndex, bool constantRight) {
+    const int table = constantRight ? 3 : 0;
+    return static_cast<Op>(static_cast<int>(Op::FastFirst) +
+                           ((table + mode) * kFastKinds + kind) * 4 + operatorIndex);
 }
 
 // The nodes an instruction's errors are raised at: the operator node (its operands' nodes are

@@ -251,6 +251,11 @@ CalcValue* leafSlot(State& s, const SyntaxNode* node) {
     }
 }
 
+// A constant, a sign before a number, a quality keyword or NULL: a slot that no run changes.
+bool isLiteral(State& s, const SyntaxNode* node) {
+    return !isReference(node) && leafSlot(s, node) != nullptr;
+}
+
 // True when the subtree names the entry anywhere, calls included: an operand computed after
 // the entry has been written in place must not read it.
 bool mentionsEntry(State& s, const SyntaxNode* root, const ParameterEntry* entry) {
@@ -317,6 +322,7 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
         const int32_t index = emit(s, arithmeticOp(node->kind), result, accumulated, right, node);
         at(s, index).sub = static_cast<uint8_t>(node->kind);
         at(s, index).mask = result == accumulated ? ModeInPlace : (lite ? ModeLite : ModeFull);
+        at(s, index).constant = isLiteral(s, node->right);
         if (result == into && i == 0) at(s, index).entry = entry;  // written once, at the end
         accumulated = result;
         s.tempTop = mark;

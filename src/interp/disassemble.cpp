@@ -16,7 +16,8 @@ constexpr size_t kFastForms = static_cast<size_t>(Op::FastLast) - static_cast<si
 static_assert(sizeof kOpNames / sizeof kOpNames[0] + kFastForms == static_cast<size_t>(Op::Hook) + 1,
               "one name per instruction, in the order of Op");
 
-// AddInt, MulIRLite, SubRRIn, ...: operator, kinds, and the mode unless it is Full.
+// AddInt, MulIRLite, SubRRInK, ...: operator, kinds, the mode unless it is Full, K for a
+// constant right operand.
 std::string opName(Op op) {
     const auto index = static_cast<size_t>(op);
     const auto first = static_cast<size_t>(Op::FastFirst);
@@ -26,8 +27,9 @@ std::string opName(Op op) {
     static const char* const kinds[] = {"Int", "RR", "IR", "RI", "Num"};
     static const char* const modes[] = {"", "Lite", "In"};
     const size_t fast = index - first;
-    return std::string(operators[fast % 4]) + kinds[fast / 4 % kFastKinds] +
-           modes[fast / 4 / kFastKinds];
+    const size_t table = fast / 4 / kFastKinds;
+    return std::string(operators[fast % 4]) + kinds[fast / 4 % kFastKinds] + modes[table % 3] +
+           (table >= 3 ? "K" : "");
 }
 
 std::string constantText(const CalcValue& value) {

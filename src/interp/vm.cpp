@@ -103,7 +103,7 @@ ZENTREL_HOT double realOp(double a, double b) {
 }
 
 // The fast form of the operator (0 to 3: + - * /) for the kinds met, or the generic one.
-Op formFor(int operatorIndex, ValueType left, ValueType right, uint8_t mode) {
+Op formFor(int operatorIndex, ValueType left, ValueType right, uint8_t mode, bool constant) {
     int kind = KindNum;
     if (left == Integer && right == Integer) {
         kind = KindInt;
@@ -116,7 +116,7 @@ Op formFor(int operatorIndex, ValueType left, ValueType right, uint8_t mode) {
     } else if (!isNumber(left) || !isNumber(right)) {
         return static_cast<Op>(static_cast<int>(Op::Add) + operatorIndex);
     }
-    return fastForm(mode, kind, operatorIndex);
+    return fastForm(mode, kind, operatorIndex, constant);
 }
 
 int operatorIndex(uint8_t kind) {
@@ -143,15 +143,16 @@ void arithmetic(Instr& in, const Blame& blame) {
         applyOperator(blame.first, result, right);
     }
     markWritten(in);
-    in.op = formFor(operatorIndex(in.sub), leftType, rightType, in.mask);
+    in.op = formFor(operatorIndex(in.sub), leftType, rightType, in.mask, in.constant != 0);
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
-template <int kOperator, int kMode>
+// kConstant: the right operand is a constant, whose kind never changes.
+template <int kOperator, int kMode, bool kConstant>
 ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
-    if (left.type != Integer || right.type != Integer) return false;
+    if (left.type != Integer || (!kConstant && right.type != Integer)) return false;
     if (kOperator == 3 && right.intValue == 0) return false;
     CalcValue& result = *in.a;
     const int32_t number = wrapInt<kOperator>(left.intValue, right.intValue);
@@ -169,12 +170,14 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
 template <ValueType kLeft, ValueType kRight>
 struct RealKinds {
     static constexpr bool kAny = kLeft == NullValue;
+    // kConstant: the right operand is a constant of the kind already met.
+    template <bool kConstant>
     ZENTREL_HOT static bool match(const CalcValue& left, const CalcValue& right) {
         if constexpr (kAny) {
             return isNumber(left.type) && isNumber(right.type) &&
                    !(left.type == Integer && right.type == Integer);
         }
-        return left.type == kLeft && right.type == kRight;
+        return left.type == kLeft && (kConstant || right.type == kRight);
     }
     ZENTREL_HOT static double leftNumber(const CalcValue& value) { return as<kLeft>(value); }
     ZENTREL_HOT static double rightNumber(const CalcValue& value) { return as<kRight>(value); }
@@ -191,11 +194,11 @@ struct RealKinds {
     }
 };
 
-template <int kOperator, int kMode, class Kinds>
+template <int kOperator, int kMode, bool kConstant, class Kinds>
 ZENTREL_HOT bool realArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
-    if (!Kinds::match(left, right)) return false;
+    if (!Kinds::template match<kConstant>(left, right)) return false;
     const double y = Kinds::rightNumber(right);
     if (kOperator == 3 && y == 0.0) return false;
     CalcValue& result = *in.a;
@@ -215,17 +218,20 @@ template <int kIndex>
 ZENTREL_HOT bool fastArithmetic(const Instr& in) {
     constexpr int kOperator = kIndex % 4;
     constexpr int kKind = kIndex / 4 % kFastKinds;
-    constexpr int kMode = kIndex / 4 / kFastKinds;
-    if constexpr (kKind == KindInt) return integerArithmetic<kOperator, kMode>(in);
-    if constexpr (kKind == KindRR) return realArithmetic<kOperator, kMode, RealKinds<Real, Real>>(in);
+    constexpr int kMode = kIndex / 4 / kFastKinds % 3;
+    constexpr bool kConstant = kIndex / 4 / kFastKinds >= 3;
+    if constexpr (kKind == KindInt) return integerArithmetic<kOperator, kMode, kConstant>(in);
+    if constexpr (kKind == KindRR) {
+        return realArithmetic<kOperator, kMode, kConstant, RealKinds<Real, Real>>(in);
+    }
     if constexpr (kKind == KindIR) {
-        return realArithmetic<kOperator, kMode, RealKinds<Integer, Real>>(in);
+        return realArithmetic<kOperator, kMode, kConstant, RealKinds<Integer, Real>>(in);
     }
     if constexpr (kKind == KindRI) {
-        return realArithmetic<kOperator, kMode, RealKinds<Real, Integer>>(in);
+        return realArithmetic<kOperator, kMode, kConstant, RealKinds<Real, Integer>>(in);
     }
     if constexpr (kKind == KindNum) {
-        return realArithmetic<kOperator, kMode, RealKinds<NullValue, NullValue>>(in);
+        return realArithmetic<kOperator, kMode, kConstant, RealKinds<NullValue, NullValue>>(in);
     }
 }
 
@@ -510,7 +516,14 @@ void runCompiledScript(CompiledScript& script) {
         &&Fast29, &&Fast30, &&Fast31, &&Fast32, &&Fast33, &&Fast34, &&Fast35, &&Fast36, &&Fast37,
         &&Fast38, &&Fast39, &&Fast40, &&Fast41, &&Fast42, &&Fast43, &&Fast44, &&Fast45, &&Fast46,
         &&Fast47, &&Fast48, &&Fast49, &&Fast50, &&Fast51, &&Fast52, &&Fast53, &&Fast54, &&Fast55,
-        &&Fast56, &&Fast57, &&Fast58, &&Fast59, &&Pow, &&Concat,
+        &&Fast56, &&Fast57, &&Fast58, &&Fast59, &&Fast60, &&Fast61, &&Fast62, &&Fast63, &&Fast64,
+        &&Fast65, &&Fast66, &&Fast67, &&Fast68, &&Fast69, &&Fast70, &&Fast71, &&Fast72, &&Fast73,
+        &&Fast74, &&Fast75, &&Fast76, &&Fast77, &&Fast78, &&Fast79, &&Fast80, &&Fast81, &&Fast82,
+        &&Fast83, &&Fast84, &&Fast85, &&Fast86, &&Fast87, &&Fast88, &&Fast89, &&Fast90, &&Fast91,
+        &&Fast92, &&Fast93, &&Fast94, &&Fast95, &&Fast96, &&Fast97, &&Fast98, &&Fast99, &&Fast100,
+        &&Fast101, &&Fast102, &&Fast103, &&Fast104, &&Fast105, &&Fast106, &&Fast107, &&Fast108,
+        &&Fast109, &&Fast110, &&Fast111, &&Fast112, &&Fast113, &&Fast114, &&Fast115, &&Fast116,
+        &&Fast117, &&Fast118, &&Fast119, &&Pow, &&Concat,
         &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
         &&CaseInt, &&CaseIntEq, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
@@ -738,6 +751,186 @@ Fast58:
     NEXT();
 Fast59:
     if (!fastArithmetic<59>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast60:
+    if (!fastArithmetic<60>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast61:
+    if (!fastArithmetic<61>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast62:
+    if (!fastArithmetic<62>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast63:
+    if (!fastArithmetic<63>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast64:
+    if (!fastArithmetic<64>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast65:
+    if (!fastArithmetic<65>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast66:
+    if (!fastArithmetic<66>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast67:
+    if (!fastArithmetic<67>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast68:
+    if (!fastArithmetic<68>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast69:
+    if (!fastArithmetic<69>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast70:
+    if (!fastArithmetic<70>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast71:
+    if (!fastArithmetic<71>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast72:
+    if (!fastArithmetic<72>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast73:
+    if (!fastArithmetic<73>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast74:
+    if (!fastArithmetic<74>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast75:
+    if (!fastArithmetic<75>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast76:
+    if (!fastArithmetic<76>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast77:
+    if (!fastArithmetic<77>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast78:
+    if (!fastArithmetic<78>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast79:
+    if (!fastArithmetic<79>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast80:
+    if (!fastArithmetic<80>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast81:
+    if (!fastArithmetic<81>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast82:
+    if (!fastArithmetic<82>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast83:
+    if (!fastArithmetic<83>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast84:
+    if (!fastArithmetic<84>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast85:
+    if (!fastArithmetic<85>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast86:
+    if (!fastArithmetic<86>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast87:
+    if (!fastArithmetic<87>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast88:
+    if (!fastArithmetic<88>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast89:
+    if (!fastArithmetic<89>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast90:
+    if (!fastArithmetic<90>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast91:
+    if (!fastArithmetic<91>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast92:
+    if (!fastArithmetic<92>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast93:
+    if (!fastArithmetic<93>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast94:
+    if (!fastArithmetic<94>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast95:
+    if (!fastArithmetic<95>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast96:
+    if (!fastArithmetic<96>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast97:
+    if (!fastArithmetic<97>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast98:
+    if (!fastArithmetic<98>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast99:
+    if (!fastArithmetic<99>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast100:
+    if (!fastArithmetic<100>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast101:
+    if (!fastArithmetic<101>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast102:
+    if (!fastArithmetic<102>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast103:
+    if (!fastArithmetic<103>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast104:
+    if (!fastArithmetic<104>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast105:
+    if (!fastArithmetic<105>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast106:
+    if (!fastArithmetic<106>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast107:
+    if (!fastArithmetic<107>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast108:
+    if (!fastArithmetic<108>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast109:
+    if (!fastArithmetic<109>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast110:
+    if (!fastArithmetic<110>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast111:
+    if (!fastArithmetic<111>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast112:
+    if (!fastArithmetic<112>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast113:
+    if (!fastArithmetic<113>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast114:
+    if (!fastArithmetic<114>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast115:
+    if (!fastArithmetic<115>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast116:
+    if (!fastArithmetic<116>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast117:
+    if (!fastArithmetic<117>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast118:
+    if (!fastArithmetic<118>(*ip)) arithmetic(*ip, BLAME);
+    NEXT();
+Fast119:
+    if (!fastArithmetic<119>(*ip)) arithmetic(*ip, BLAME);
     NEXT();
 Pow:
     power(*ip, BLAME);

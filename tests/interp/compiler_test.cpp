@@ -46,9 +46,9 @@ TEST(Compiler, InstructionsBecomeTheFormsOfTheKindsTheyMet) {
     ScriptContext& context = parsed.context();
     ASSERT_EQ(executeScript(context), Success);
     const std::string code = disassemble(context, *context.compiled);
-    EXPECT_NE(code.find("MulIRLite   t3 I 0.5 lite"), std::string::npos) << code;
+    EXPECT_NE(code.find("MulIRLiteK  t3 I 0.5 lite"), std::string::npos) << code;
     EXPECT_NE(code.find("AddRRIn     R R t3 [R] in place"), std::string::npos) << code;
-    EXPECT_NE(code.find("DivIntLite  t3 I 2 lite"), std::string::npos) << code;
+    EXPECT_NE(code.find("DivIntLiteK t3 I 2 lite"), std::string::npos) << code;
     EXPECT_NE(code.find("SubInt      K I t3 [K]"), std::string::npos) << code;
     EXPECT_NE(code.find("ForUp"), std::string::npos) << code;
 }
