@@ -158,7 +158,7 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const int32_t number = wrapInt<kOperator>(left.intValue, right.intValue);
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft<kMode>(result, left);
-    result.type = Integer;
+    if constexpr (kMode != ModeInPlace) result.type = Integer;  // in place it is one already
     result.intValue = number;
     setQuality(result, leftLevel, rightLevel);
     markWrittenIn<kMode>(in);
@@ -170,6 +170,7 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
 template <ValueType kLeft, ValueType kRight>
 struct RealKinds {
     static constexpr bool kAny = kLeft == NullValue;
+    static constexpr ValueType kLeftKind = kLeft;
     // kConstant: the right operand is a constant of the kind already met.
     template <bool kConstant>
     ZENTREL_HOT static bool match(const CalcValue& left, const CalcValue& right) {
@@ -206,7 +207,8 @@ ZENTREL_HOT bool realArithmetic(const Instr& in) {
     const ValueType type = Kinds::resultType(left, right);
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft<kMode>(result, left);
-    result.type = type;
+    // In place, an exact pair's left operand is the Real result already.
+    if constexpr (kMode != ModeInPlace || Kinds::kLeftKind != Real) result.type = type;
     result.realValue = number;
     setQuality(result, leftLevel, rightLevel);
     markWrittenIn<kMode>(in);
