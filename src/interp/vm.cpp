@@ -505,27 +505,29 @@ void hook(const Instr& in, const Blame& blame) {
 
 }  // namespace
 
+// The fast forms' handlers are alike but for their number: X(n) for n from 0 to 119.
+#define ZENTREL_TEN(X, tens) \
+    X(tens##0) X(tens##1) X(tens##2) X(tens##3) X(tens##4) X(tens##5) X(tens##6) X(tens##7) \
+    X(tens##8) X(tens##9)
+#define ZENTREL_FAST_FORMS(X)                                                              \
+    ZENTREL_TEN(X, ) ZENTREL_TEN(X, 1) ZENTREL_TEN(X, 2) ZENTREL_TEN(X, 3) ZENTREL_TEN(X, 4) \
+    ZENTREL_TEN(X, 5) ZENTREL_TEN(X, 6) ZENTREL_TEN(X, 7) ZENTREL_TEN(X, 8) ZENTREL_TEN(X, 9) \
+    ZENTREL_TEN(X, 10) ZENTREL_TEN(X, 11)
+static_assert(static_cast<int>(Op::FastLast) - static_cast<int>(Op::FastFirst) + 1 == 120,
+              "ZENTREL_FAST_FORMS lists every fast form");
+#define ZENTREL_FAST_ADDRESS(n) &&Fast##n,
+#define ZENTREL_FAST_HANDLER(n)                                 \
+    Fast##n : if (!fastArithmetic<n>(*ip)) arithmetic(*ip, BLAME); \
+    NEXT();
+
 // Threaded dispatch: each handler jumps straight to the next instruction's handler, through a
 // table in the order of Op (computed goto, which GCC and Clang both have).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 void runCompiledScript(CompiledScript& script) {
     static void* const kHandlers[] = {
-        &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div, &&Fast0,
-        &&Fast1, &&Fast2, &&Fast3, &&Fast4, &&Fast5, &&Fast6, &&Fast7, &&Fast8, &&Fast9, &&Fast10,
-        &&Fast11, &&Fast12, &&Fast13, &&Fast14, &&Fast15, &&Fast16, &&Fast17, &&Fast18, &&Fast19,
-        &&Fast20, &&Fast21, &&Fast22, &&Fast23, &&Fast24, &&Fast25, &&Fast26, &&Fast27, &&Fast28,
-        &&Fast29, &&Fast30, &&Fast31, &&Fast32, &&Fast33, &&Fast34, &&Fast35, &&Fast36, &&Fast37,
-        &&Fast38, &&Fast39, &&Fast40, &&Fast41, &&Fast42, &&Fast43, &&Fast44, &&Fast45, &&Fast46,
-        &&Fast47, &&Fast48, &&Fast49, &&Fast50, &&Fast51, &&Fast52, &&Fast53, &&Fast54, &&Fast55,
-        &&Fast56, &&Fast57, &&Fast58, &&Fast59, &&Fast60, &&Fast61, &&Fast62, &&Fast63, &&Fast64,
-        &&Fast65, &&Fast66, &&Fast67, &&Fast68, &&Fast69, &&Fast70, &&Fast71, &&Fast72, &&Fast73,
-        &&Fast74, &&Fast75, &&Fast76, &&Fast77, &&Fast78, &&Fast79, &&Fast80, &&Fast81, &&Fast82,
-        &&Fast83, &&Fast84, &&Fast85, &&Fast86, &&Fast87, &&Fast88, &&Fast89, &&Fast90, &&Fast91,
-        &&Fast92, &&Fast93, &&Fast94, &&Fast95, &&Fast96, &&Fast97, &&Fast98, &&Fast99, &&Fast100,
-        &&Fast101, &&Fast102, &&Fast103, &&Fast104, &&Fast105, &&Fast106, &&Fast107, &&Fast108,
-        &&Fast109, &&Fast110, &&Fast111, &&Fast112, &&Fast113, &&Fast114, &&Fast115, &&Fast116,
-        &&Fast117, &&Fast118, &&Fast119, &&Pow, &&Concat,
+        &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div,
+        ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) &&Pow, &&Concat,
         &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
         &&CaseInt, &&CaseIntEq, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
@@ -574,366 +576,7 @@ Mul:
 Div:
     arithmetic(*ip, BLAME);
     NEXT();
-Fast0:
-    if (!fastArithmetic<0>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast1:
-    if (!fastArithmetic<1>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast2:
-    if (!fastArithmetic<2>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast3:
-    if (!fastArithmetic<3>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast4:
-    if (!fastArithmetic<4>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast5:
-    if (!fastArithmetic<5>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast6:
-    if (!fastArithmetic<6>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast7:
-    if (!fastArithmetic<7>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast8:
-    if (!fastArithmetic<8>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast9:
-    if (!fastArithmetic<9>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast10:
-    if (!fastArithmetic<10>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast11:
-    if (!fastArithmetic<11>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast12:
-    if (!fastArithmetic<12>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast13:
-    if (!fastArithmetic<13>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast14:
-    if (!fastArithmetic<14>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast15:
-    if (!fastArithmetic<15>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast16:
-    if (!fastArithmetic<16>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast17:
-    if (!fastArithmetic<17>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast18:
-    if (!fastArithmetic<18>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast19:
-    if (!fastArithmetic<19>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast20:
-    if (!fastArithmetic<20>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast21:
-    if (!fastArithmetic<21>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast22:
-    if (!fastArithmetic<22>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast23:
-    if (!fastArithmetic<23>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast24:
-    if (!fastArithmetic<24>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast25:
-    if (!fastArithmetic<25>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast26:
-    if (!fastArithmetic<26>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast27:
-    if (!fastArithmetic<27>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast28:
-    if (!fastArithmetic<28>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast29:
-    if (!fastArithmetic<29>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast30:
-    if (!fastArithmetic<30>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast31:
-    if (!fastArithmetic<31>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast32:
-    if (!fastArithmetic<32>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast33:
-    if (!fastArithmetic<33>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast34:
-    if (!fastArithmetic<34>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast35:
-    if (!fastArithmetic<35>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast36:
-    if (!fastArithmetic<36>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast37:
-    if (!fastArithmetic<37>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast38:
-    if (!fastArithmetic<38>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast39:
-    if (!fastArithmetic<39>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast40:
-    if (!fastArithmetic<40>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast41:
-    if (!fastArithmetic<41>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast42:
-    if (!fastArithmetic<42>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast43:
-    if (!fastArithmetic<43>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast44:
-    if (!fastArithmetic<44>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast45:
-    if (!fastArithmetic<45>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast46:
-    if (!fastArithmetic<46>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast47:
-    if (!fastArithmetic<47>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast48:
-    if (!fastArithmetic<48>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast49:
-    if (!fastArithmetic<49>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast50:
-    if (!fastArithmetic<50>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast51:
-    if (!fastArithmetic<51>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast52:
-    if (!fastArithmetic<52>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast53:
-    if (!fastArithmetic<53>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast54:
-    if (!fastArithmetic<54>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast55:
-    if (!fastArithmetic<55>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast56:
-    if (!fastArithmetic<56>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast57:
-    if (!fastArithmetic<57>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast58:
-    if (!fastArithmetic<58>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast59:
-    if (!fastArithmetic<59>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast60:
-    if (!fastArithmetic<60>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast61:
-    if (!fastArithmetic<61>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast62:
-    if (!fastArithmetic<62>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast63:
-    if (!fastArithmetic<63>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast64:
-    if (!fastArithmetic<64>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast65:
-    if (!fastArithmetic<65>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast66:
-    if (!fastArithmetic<66>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast67:
-    if (!fastArithmetic<67>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast68:
-    if (!fastArithmetic<68>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast69:
-    if (!fastArithmetic<69>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast70:
-    if (!fastArithmetic<70>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast71:
-    if (!fastArithmetic<71>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast72:
-    if (!fastArithmetic<72>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast73:
-    if (!fastArithmetic<73>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast74:
-    if (!fastArithmetic<74>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast75:
-    if (!fastArithmetic<75>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast76:
-    if (!fastArithmetic<76>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast77:
-    if (!fastArithmetic<77>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast78:
-    if (!fastArithmetic<78>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast79:
-    if (!fastArithmetic<79>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast80:
-    if (!fastArithmetic<80>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast81:
-    if (!fastArithmetic<81>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast82:
-    if (!fastArithmetic<82>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast83:
-    if (!fastArithmetic<83>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast84:
-    if (!fastArithmetic<84>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast85:
-    if (!fastArithmetic<85>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast86:
-    if (!fastArithmetic<86>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast87:
-    if (!fastArithmetic<87>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast88:
-    if (!fastArithmetic<88>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast89:
-    if (!fastArithmetic<89>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast90:
-    if (!fastArithmetic<90>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast91:
-    if (!fastArithmetic<91>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast92:
-    if (!fastArithmetic<92>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast93:
-    if (!fastArithmetic<93>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast94:
-    if (!fastArithmetic<94>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast95:
-    if (!fastArithmetic<95>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast96:
-    if (!fastArithmetic<96>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast97:
-    if (!fastArithmetic<97>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast98:
-    if (!fastArithmetic<98>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast99:
-    if (!fastArithmetic<99>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast100:
-    if (!fastArithmetic<100>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast101:
-    if (!fastArithmetic<101>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast102:
-    if (!fastArithmetic<102>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast103:
-    if (!fastArithmetic<103>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast104:
-    if (!fastArithmetic<104>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast105:
-    if (!fastArithmetic<105>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast106:
-    if (!fastArithmetic<106>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast107:
-    if (!fastArithmetic<107>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast108:
-    if (!fastArithmetic<108>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast109:
-    if (!fastArithmetic<109>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast110:
-    if (!fastArithmetic<110>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast111:
-    if (!fastArithmetic<111>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast112:
-    if (!fastArithmetic<112>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast113:
-    if (!fastArithmetic<113>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast114:
-    if (!fastArithmetic<114>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast115:
-    if (!fastArithmetic<115>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast116:
-    if (!fastArithmetic<116>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast117:
-    if (!fastArithmetic<117>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast118:
-    if (!fastArithmetic<118>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
-Fast119:
-    if (!fastArithmetic<119>(*ip)) arithmetic(*ip, BLAME);
-    NEXT();
+    ZENTREL_FAST_FORMS(ZENTREL_FAST_HANDLER)
 Pow:
     power(*ip, BLAME);
     NEXT();
@@ -1018,6 +661,10 @@ ForDown:
 Hook:
     hook(*ip, BLAME);
     NEXT();
+#undef ZENTREL_FAST_HANDLER
+#undef ZENTREL_FAST_ADDRESS
+#undef ZENTREL_FAST_FORMS
+#undef ZENTREL_TEN
 #undef BLAME
 #undef JUMP_IF
 #undef NEXT
