@@ -151,37 +151,36 @@ CalcValue* newTemp(State& s) {
 
 CalcValue* newConstant(State& s) { return &s.script.constants.add(s.context); }
 
+// The constant in its index's slot, made on first use with its kind and payload.
+template <typename Fill>
+CalcValue* constantIn(State& s, CalcValue*& slot, ValueType type, Fill fill) {
+    if (slot == nullptr) {
+        CalcValue* value = newConstant(s);
+        value->type = type;
+        fill(*value);
+        markConstant(*value);
+        slot = value;
+    }
+    return slot;
+}
+
 CalcValue* integerConstant(State& s, int32_t number) {
-    CalcValue*& slot = s.integers[number];
-    if (slot != nullptr) return slot;
-    CalcValue* value = newConstant(s);
-    value->type = Integer;
-    value->intValue = number;
-    markConstant(*value);
-    return slot = value;
+    return constantIn(s, s.integers[number], Integer,
+                      [number](CalcValue& value) { value.intValue = number; });
 }
 
 CalcValue* realConstant(State& s, double number) {
     uint64_t bits = 0;
     std::memcpy(&bits, &number, sizeof bits);
-    CalcValue*& slot = s.reals[bits];
-    if (slot != nullptr) return slot;
-    CalcValue* value = newConstant(s);
-    value->type = Real;
-    value->realValue = number;
-    markConstant(*value);
-    return slot = value;
+    return constantIn(s, s.reals[bits], Real,
+                      [number](CalcValue& value) { value.realValue = number; });
 }
 
 CalcValue* textConstant(State& s, const char* text, int32_t length) {
     const std::string_view key(text, static_cast<size_t>(length));
-    CalcValue*& slot = s.texts[key];  // the key's text is the tree's, which outlives compiling
-    if (slot != nullptr) return slot;
-    CalcValue* value = newConstant(s);
-    value->type = Character;
-    value->textValue.assign(key);
-    markConstant(*value);
-    return slot = value;
+    // The key's text is the tree's, which outlives compiling.
+    return constantIn(s, s.texts[key], Character,
+                      [key](CalcValue& value) { value.textValue.assign(key); });
 }
 
 void emitRaise(State& s, Errors code, uint8_t texts, const SyntaxNode* node) {

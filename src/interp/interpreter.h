@@ -6,6 +6,12 @@
 #include "frontend/syntax_node.h"
 #include "value/calc_value.h"
 
+inline bool isNumber(ValueType type) { return type == Integer || type == Real || type == Real4; }
+// A number's payload as a double: Integer widened, Real, Real4 (held widened) as they are.
+inline double numberOf(const CalcValue& value) {
+    return value.type == Integer ? static_cast<double>(value.intValue) : value.realValue;
+}
+
 // The value conversions that can fail, raising at the node to blame.
 void textToReal(CalcValue& value, const SyntaxNode* node);
 void textToTimestamp(CalcValue& value, const SyntaxNode* node);

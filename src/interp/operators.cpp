@@ -23,10 +23,6 @@ Kind kindOf(const CalcValue& value) {
 
 bool isNumeric(Kind kind) { return kind == Kind::Int || kind == Kind::Real || kind == Kind::Real4; }
 
-double numberOf(const CalcValue& value) {
-    return value.type == Integer ? static_cast<double>(value.intValue) : value.realValue;
-}
-
 void setReal(CalcValue& value, ValueType type, double number) {
     value.type = type;
     value.realValue = number;

@@ -14,12 +14,6 @@
 
 namespace {
 
-bool isNumber(ValueType type) { return type == Integer || type == Real || type == Real4; }
-
-double numberOf(const CalcValue& value) {
-    return value.type == Integer ? static_cast<double>(value.intValue) : value.realValue;
-}
-
 inline void markWritten(const Instr& in) { in.entry->written = 1; }
 
 // A new value: Null, quality 0, no attributes; what a call hands its result in.
