@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/thread_scratch.h"
+#include "binding/formula_binding.h"
 #include "binding/usage.h"
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
-#include "binding/formula_binding.h"
 
 namespace {
 
@@ -322,41 +323,9 @@ TokenKind bindArgument(ScriptContext& context, const char* parameterName, Syntax
     }
 }
 
-namespace {
-
-// Binding's working lists, kept by each thread from one script to the next; trivially
-// destructible, they go with the thread (releaseBinderLists).
-thread_local BinderState* threadState = nullptr;
-
-// The thread's lists, taken for one binding pass and given back after it.
-class StateInUse {
-public:
-    StateInUse() : state_(threadState != nullptr ? threadState : new BinderState) {
-        threadState = nullptr;
-        // A pass that raised left its lists as they were.
-        state_->spine.clear();
-        state_->pending.clear();
-        state_->madeOutput.clear();
-        state_->held.clear();
-        state_->openBodies = 0;
-    }
-    ~StateInUse() {
-        delete threadState;
-        threadState = state_;
-    }
-    StateInUse(const StateInUse&) = delete;
-    StateInUse& operator=(const StateInUse&) = delete;
-    BinderState* get() { return state_; }
-
-private:
-    BinderState* state_;
-};
-
-}  // namespace
-
 void bindTree(ScriptContext& context, SyntaxNode* list) {
-    StateInUse state;
-    context.binder = state.get();
+    ScratchInUse<BinderState> state;
+    context.binder = &state.get();
     try {
         bindNode(context, list);
     } catch (...) {
@@ -366,7 +335,4 @@ void bindTree(ScriptContext& context, SyntaxNode* list) {
     context.binder = nullptr;
 }
 
-void releaseBinderLists() {
-    delete threadState;
-    threadState = nullptr;
-}
+void releaseBinderLists() { releaseThreadScratch<BinderState>(); }

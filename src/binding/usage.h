@@ -32,6 +32,14 @@ struct BinderState {
     // that binding an IF allocates nothing.
     std::vector<ParameterEntry*> held;
     int32_t openBodies = 0;
+
+    void clear() {
+        spine.clear();
+        pending.clear();
+        madeOutput.clear();
+        held.clear();
+        openBodies = 0;
+    }
 };
 
 void markRead(ParameterEntry& entry);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/thread_scratch.h"
 #include "interp/code.h"
 #include "interp/interpreter.h"
 
@@ -51,8 +52,7 @@ private:
     std::unordered_map<Key, CalcValue*> table_;
 };
 
-// The compiler's working lists, kept by each thread from one compilation to the next so that
-// compiling a script allocates them once per thread, not once per script.
+// The compiler's working lists, kept by each thread from one compilation to the next.
 struct CompileLists {
     // The code as it is made; a script's own copy goes into its pool at the end.
     std::vector<Instr> code;
@@ -62,40 +62,21 @@ struct CompileLists {
     // of a search.
     std::vector<const SyntaxNode*> spines;
     std::vector<const SyntaxNode*> pending;
-};
 
-// Trivially destructible: the thread's lists go with the thread (releaseCompileLists).
-thread_local CompileLists* threadLists = nullptr;
-
-// The thread's lists, taken for one compilation and given back after it (a compilation within
-// a compilation, which nothing makes today, would get lists of its own).
-class ListsInUse {
-public:
-    ListsInUse() : lists_(threadLists != nullptr ? threadLists : new CompileLists) {
-        threadLists = nullptr;
-    }
-    ~ListsInUse() {
+    void clear() {
         // A thread keeps room for the code of an ordinary script, not of the largest it met.
         constexpr size_t kKeptRoom = 1 << 13;
-        if (lists_->code.capacity() > kKeptRoom || lists_->labels.capacity() > kKeptRoom) {
-            std::vector<Instr>().swap(lists_->code);
-            std::vector<Blame>().swap(lists_->blame);
-            std::vector<int32_t>().swap(lists_->labels);
+        if (code.capacity() > kKeptRoom || labels.capacity() > kKeptRoom) {
+            std::vector<Instr>().swap(code);
+            std::vector<Blame>().swap(blame);
+            std::vector<int32_t>().swap(labels);
         }
-        lists_->code.clear();
-        lists_->blame.clear();
-        lists_->labels.clear();
-        lists_->spines.clear();
-        lists_->pending.clear();
-        delete threadLists;
-        threadLists = lists_;
+        code.clear();
+        blame.clear();
+        labels.clear();
+        spines.clear();
+        pending.clear();
     }
-    ListsInUse(const ListsInUse&) = delete;
-    ListsInUse& operator=(const ListsInUse&) = delete;
-    CompileLists& get() { return *lists_; }
-
-private:
-    CompileLists* lists_;
 };
 
 struct State {
@@ -758,7 +739,7 @@ void keepCode(State& s) {
 CompiledScript* compileScript(ScriptContext& context) {
     auto* script = new (poolArray<CompiledScript>(1, context)) CompiledScript;
     try {
-        ListsInUse lists;
+        ScratchInUse<CompileLists> lists;
         State s(context, *script, lists.get());
         // A first guess from the size of the tree: statements take fewer instructions than
         // nodes, so that the code rarely grows while it is made.
@@ -787,7 +768,4 @@ void releaseCompiledScript(CompiledScript* script) {
     script->~CompiledScript();
 }
 
-void releaseCompileLists() {
-    delete threadLists;
-    threadLists = nullptr;
-}
+void releaseCompileLists() { releaseThreadScratch<CompileLists>(); }
