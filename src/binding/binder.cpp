@@ -221,8 +221,8 @@ ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* n
                          const char* record, const char* field, double offset) {
     // Entries apart from the pool: lookups in a large table then touch entries packed
     // together, not entries scattered among the nodes.
-    auto* entry = new ParameterEntry{name, record, field, Unclassified, {}, nullptr, nullptr, 0,
-                                     offset, node->position, nullptr};
+    auto* entry = new ParameterEntry{name,    record,         field,  Unclassified, {}, nullptr,
+                                     nullptr, offset, node->position, nullptr};
     appendParameter(context, entry);
     attachHostParameter(context, *entry);
     return entry;

@@ -28,7 +28,6 @@ void resetParameters(ParameterEntry* first) {
         entry->hostParameter = nullptr;
         entry->value.~CalcValue();  // its texts and its object reference go with it
         new (&entry->value) CalcValue();
-        entry->written = 0;
     }
 }
 

@@ -28,7 +28,6 @@ struct ParameterEntry {
     CalcValue value;
     ICalcParameter* hostParameter;  // one reference held; may be null
     ParameterEntry* next;      // next entry in order of creation
-    int32_t written;           // set when the script assigns the entry
     double timeOffset;         // days, for time-shifted references
     int32_t position;          // of the node that made the entry: host refusals are reported there
     BSTR hostName;             // the name as the host is asked for it, made once; owned

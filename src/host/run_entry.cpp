@@ -105,7 +105,7 @@ void storeOutputs(ScriptContext& context) {
     for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
         const bool output = entry->usage == Output || entry->usage == InputOutput ||
                             entry->usage == PartialOutput;
-        if (output && entry->written != 0) storeEntry(*entry);
+        if (output && entry->value.written != 0) storeEntry(*entry);
     }
 }
 

@@ -28,7 +28,7 @@
 enum class Op : uint8_t {
     End,          // the end of the code
     Move,         // a := b, every field (copyValue)
-    Store,        // entry's value := b, every field; entry written
+    Store,        // a := b, every field, a an entry's value; a written
     Fresh,        // a := a new value (Null, quality 0, no attributes)
     Select,       // a := b as a SELECT's selector: kind, payload and record reference
     Raise,        // raise error sub (as Errors) at blame.first, with its token described
@@ -44,8 +44,8 @@ enum class Op : uint8_t {
     Negate,       // a := -b
     QualityRead,  // a := b.STATUS, b.LEVEL or b.TIMESTAMP (sub: the node kind)
     ToInteger,    // a := b converted to Integer for a FOR bound
-    SetQuality,   // entry's status or level := b (sub: Qstatus or Qlevel); entry written
-    SetTime,      // entry's timestamp := b read as a date; entry written
+    SetQuality,   // a's status or level := b (sub: Qstatus or Qlevel); a written
+    SetTime,      // a's timestamp := b read as a date; a written
     Jump,         // to target
     Compare,      // outcome of b against c (sub: CompareTest); jump to target if in mask
     CompareInt,   // Compare of two Integers, else generic: four forms, one per test (sub)
@@ -59,8 +59,8 @@ enum class Op : uint8_t {
                   // when it does not)
     CaseInt,      // Case with Integer selector and values, else generic
     CaseIntEq,    // CaseInt of CASE x, the common case value
-    ForPrep,      // start FOR over entry from b to c by a; jump to target if no pass
-    ForLoop,      // step FOR of entry by a up to c; jump to target while passes remain
+    ForPrep,      // start FOR over a from b to c by the ForLoop's a; jump to target if no pass
+    ForLoop,      // step FOR of b by a up to c; jump to target while passes remain
     ForUp,        // ForLoop with a step above 0, as ForPrep found it
     ForDown,      // ForLoop with a step below 0
     Hook,         // a statement or value handed to objects or formulas (sub: node kind)
@@ -84,10 +84,9 @@ struct Instr {
     uint8_t mask;      // outcomes that jump; for arithmetic: kLite
     uint8_t constant;  // arithmetic: the right operand is a constant
     int32_t target;    // instruction index of a jump
-    CalcValue* a;      // the result
+    CalcValue* a;      // the result, marked written unless the result is lite
     CalcValue* b;      // the first operand
     CalcValue* c;      // the second operand
-    ParameterEntry* entry;  // the entry an instruction writes (its written flag), else the sink
 };
 
 // How an arithmetic instruction's result takes the left operand's attributes, in its mask:
@@ -173,8 +172,6 @@ struct CompiledScript {
     std::vector<Blame> ownedBlame;
     SlotStore constants;
     SlotStore temps;
-    // The entry of instructions that write no entry: they mark it written without a test.
-    ParameterEntry sink{};
 };
 
 // Compiles the context's bound statement list; the code keeps pointers into the parameter
@@ -188,7 +185,7 @@ void runCompiledScript(CompiledScript& script);
 // Drops the object references temporaries hold, after a run.
 void clearTemporaries(CompiledScript& script);
 // One line per instruction: index, instruction, its slots (entries by name, constants by value,
-// temporaries as t0, t1, ...), the entry it marks written, its jump target and mask.
+// temporaries as t0, t1, ...), its jump target and mask.
 std::string disassemble(const ScriptContext& context, CompiledScript& script);
 
 #endif

@@ -104,7 +104,7 @@ struct State {
 
 int32_t emit(State& s, Op op, CalcValue* a, CalcValue* b, CalcValue* c,
              const SyntaxNode* first, const SyntaxNode* second = nullptr) {
-    s.code.push_back(Instr{op, 0, 0, 0, -1, a, b, c, nullptr});
+    s.code.push_back(Instr{op, 0, 0, 0, -1, a, b, c});
     s.blame.push_back(Blame{first, second});
     return static_cast<int32_t>(s.code.size() - 1);
 }
@@ -303,15 +303,12 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
         at(s, index).sub = static_cast<uint8_t>(node->kind);
         at(s, index).mask = result == accumulated ? ModeInPlace : (lite ? ModeLite : ModeFull);
         at(s, index).constant = isLiteral(s, node->right);
-        if (result == into && i == 0) at(s, index).entry = entry;  // written once, at the end
         accumulated = result;
         s.tempTop = mark;
     }
     s.spines.resize(base);
     if (accumulated != into) {
-        const int32_t store = emit(s, entry != nullptr ? Op::Store : Op::Move, into, accumulated,
-                                   nullptr, top);
-        at(s, store).entry = entry;
+        emit(s, entry != nullptr ? Op::Store : Op::Move, into, accumulated, nullptr, top);
     }
     return into;
 }
@@ -321,9 +318,7 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
 void valueInto(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry) {
     CalcValue* result = produce(s, node, into, entry, false);
     if (result == into && !(entry != nullptr && isReference(node))) return;
-    const int32_t move = emit(s, entry != nullptr ? Op::Store : Op::Move, into, result, nullptr,
-                              node);
-    at(s, move).entry = entry;
+    emit(s, entry != nullptr ? Op::Store : Op::Move, into, result, nullptr, node);
 }
 
 CalcValue* ifExpression(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry) {
@@ -346,9 +341,7 @@ CalcValue* ifExpression(State& s, const SyntaxNode* node, CalcValue* into, Param
             s.nullGood->level = kLevelGood;
             s.nullGood->status = kStatusGood;
         }
-        const int32_t move = emit(s, entry != nullptr ? Op::Store : Op::Move, into, s.nullGood,
-                                  nullptr, node);
-        at(s, move).entry = entry;
+        emit(s, entry != nullptr ? Op::Store : Op::Move, into, s.nullGood, nullptr, node);
     }
     place(s, end);
     return into;
@@ -365,7 +358,8 @@ CalcValue* hookValue(State& s, const SyntaxNode* node) {
 
 // Compiles the node's value. into, when given, is where the caller wants it; the result may be
 // another slot (a leaf's own), which the caller then copies. entry is into's entry, if any:
-// instructions that write into set its written flag.
+// operands that read it keep a chain from writing into it in place, and a copy into it is a
+// Store.
 CalcValue* produce(State& s, const SyntaxNode* node, CalcValue* into, ParameterEntry* entry,
                    bool lite) {
     if (CalcValue* leaf = leafSlot(s, node)) return leaf;
@@ -379,7 +373,6 @@ CalcValue* produce(State& s, const SyntaxNode* node, CalcValue* into, ParameterE
         const Op op = node->kind == Negate ? Op::Negate : Op::QualityRead;
         const int32_t index = emit(s, op, result, source, nullptr, node);
         at(s, index).sub = static_cast<uint8_t>(node->kind);
-        if (result == into) at(s, index).entry = entry;
         return result;
     }
     case If_Exp:
@@ -529,9 +522,9 @@ void assignment(State& s, const SyntaxNode* node) {
         const size_t mark = s.tempTop;
         CalcValue* value = operand(s, expression, target->kind == Timestamp ? false : true);
         const Op op = target->kind == Timestamp ? Op::SetTime : Op::SetQuality;
-        const int32_t index = emit(s, op, nullptr, value, nullptr, expression);
+        const int32_t index =
+            emit(s, op, &target->left->parameter->value, value, nullptr, expression);
         at(s, index).sub = static_cast<uint8_t>(target->kind);
-        at(s, index).entry = target->left->parameter;
         s.tempTop = mark;
         return;
     }
@@ -585,13 +578,11 @@ void forStatement(State& s, const SyntaxNode* node) {
     ParameterEntry* variable = header->left->parameter;
     if (variable != nullptr) {
         const int32_t body = newLabel(s), exit = newLabel(s);
-        const int32_t prep = emit(s, Op::ForPrep, step, start, end, node);
-        at(s, prep).entry = variable;
+        const int32_t prep = emit(s, Op::ForPrep, &variable->value, start, end, node);
         at(s, prep).target = exit;
         place(s, body);
         statements(s, node->third);
-        const int32_t loop = emit(s, Op::ForLoop, step, nullptr, end, node);
-        at(s, loop).entry = variable;
+        const int32_t loop = emit(s, Op::ForLoop, step, &variable->value, end, node);
         at(s, loop).target = body;
         place(s, exit);
     }
@@ -694,7 +685,6 @@ void resolveLabels(State& s) {
     std::vector<Instr>& code = s.code;
     for (Instr& instr : code) {
         if (instr.target >= 0) instr.target = s.labels[static_cast<size_t>(instr.target)];
-        if (instr.entry == nullptr) instr.entry = &s.script.sink;
     }
     // ForPrep's target stays: the loop's stepping instruction is the one before it.
     for (Instr& instr : code) {

@@ -69,9 +69,6 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
         listing += head;
         listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b) +
                    " " + slotName(context, script, in.c);
-        if (in.entry != nullptr && in.entry != &script.sink) {
-            listing += std::string(" [") + in.entry->name + "]";
-        }
         if (in.target >= 0) listing += " -> " + std::to_string(in.target);
         if (in.mask != 0) {
             const bool arithmetic = in.op >= Op::Add && in.op <= Op::Concat;

@@ -14,7 +14,7 @@
 
 namespace {
 
-inline void markWritten(const Instr& in) { in.entry->written = 1; }
+inline void markWritten(const Instr& in) { in.a->written = 1; }
 
 // A new value: Null, quality 0, no attributes; what a call hands its result in.
 void renew(CalcValue& value) {
@@ -67,7 +67,7 @@ void takeLeft(const Instr& in, CalcValue& result, const CalcValue& left) {
 // A lite result is a temporary: it marks nothing written.
 template <int kMode>
 ZENTREL_HOT void markWrittenIn(const Instr& in) {
-    if constexpr (kMode != ModeLite) in.entry->written = 1;
+    if constexpr (kMode != ModeLite) in.a->written = 1;
 }
 
 ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
@@ -297,7 +297,7 @@ void qualityRead(const Instr& in) {
 void setQualityOf(const Instr& in, const Blame& blame) {
     const CalcValue& value = *in.b;
     if (value.type != Integer) raiseTypeMismatch("CHARACTER or INT", value, blame.first);
-    CalcValue& stored = in.entry->value;
+    CalcValue& stored = *in.a;
     const auto code = static_cast<int16_t>(value.intValue);
     if (static_cast<TokenKind>(in.sub) == Qstatus) {
         stored.status = code;
@@ -306,7 +306,7 @@ void setQualityOf(const Instr& in, const Blame& blame) {
         stored.level = code;
         stored.status = statusFromLevel(code);
     }
-    in.entry->written = 1;
+    stored.written = 1;
 }
 
 // X.TIMESTAMP = e: a text is read as a date; a blank one leaves the time as it was, the entry
@@ -317,13 +317,13 @@ void setTime(const Instr& in, const Blame& blame) {
         CalcValue date;
         copyValue(date, value);
         textToTimestamp(date, blame.first);
-        if (date.type != NullValue) in.entry->value.timestamp = date.realValue;
+        if (date.type != NullValue) in.a->timestamp = date.realValue;
     } else if (value.type == TimestampValue) {
-        in.entry->value.timestamp = value.realValue;
+        in.a->timestamp = value.realValue;
     } else {
         raiseTypeMismatch("TIMESTAMP", value, blame.first);
     }
-    in.entry->written = 1;
+    in.a->written = 1;
 }
 
 Truth compareGeneric(uint8_t test, CalcValue& a, CalcValue& b, const Blame& blame) {
@@ -443,13 +443,13 @@ bool caseMatches(Instr& in, const Blame& blame) {
 }
 
 // The bounds are fixed before the first pass; false when the loop makes no pass. The loop's
-// stepping instruction, just before the exit, learns the step's direction.
+// stepping instruction, just before the exit, holds the step and learns its direction.
 bool forPrepare(const Instr& in, Instr* code) {
     const CalcValue& start = *in.b;
     const CalcValue& end = *in.c;
-    const CalcValue& step = *in.a;
+    const CalcValue& step = *code[in.target - 1].a;
     if (start.type != Integer || end.type != Integer || step.type != Integer) return false;
-    CalcValue& counter = in.entry->value;
+    CalcValue& counter = *in.a;
     counter.type = Integer;
     counter.intValue = start.intValue;
     counter.status = kStatusNoStatus;
@@ -464,7 +464,7 @@ bool forPrepare(const Instr& in, Instr* code) {
 // variable as it was, where the next step would leave the 32-bit range or pass the end.
 template <int kDirection>
 ZENTREL_HOT bool forNext(const Instr& in) {
-    int32_t& counter = in.entry->value.intValue;
+    int32_t& counter = in.b->intValue;
     const int32_t by = in.a->intValue;
     int32_t next = 0;
     if (__builtin_add_overflow(counter, by, &next)) return false;
@@ -554,7 +554,7 @@ Move:
     NEXT();
 Store:
     if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
-    ip->entry->written = 1;
+    ip->a->written = 1;
     NEXT();
 Fresh:
     renew(*ip->a);

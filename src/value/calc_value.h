@@ -45,6 +45,10 @@ struct CalcValue {
     int32_t recordId = 0;   // historian record of the source; 0: none
     int32_t fieldTag = 0;   // meaningful only with a recordId
     int32_t recordAux = 0;  // the host's third record integer, carried
+    // Set when the script assigns a parameter entry's value, which is then stored after a clean
+    // run; no copy carries it. The code sets it on every slot it writes, temporaries included,
+    // to spare the test of which slot is an entry's.
+    uint8_t written = 0;
     union {
         int32_t intValue;
         double realValue;   // Real, Real4 (widened) and Timestamp (OLE date)
@@ -98,11 +102,15 @@ void setObject(CalcValue& value, IDispatch* object);
 // Truth of comparisons and conditions: only True satisfies a condition.
 enum Truth : int32_t { False = 0, True = 1, Unknown = 2 };
 
-// Inline: every arithmetic result takes its status from its level.
-inline int16_t statusFromLevel(int16_t level) {
-    static constexpr int16_t statuses[] = {kStatusNoStatus, kStatusGood, kStatusSuspect};
+// Always inline: every arithmetic result takes its status from its level, and the code's loop
+// is too large for the compiler to inline it there by itself. The statuses of levels -1, 0 and
+// 1 are packed in one word, so the mapping is shifts and no load.
+[[gnu::always_inline]] inline int16_t statusFromLevel(int16_t level) {
+    constexpr uint64_t kPacked = static_cast<uint16_t>(kStatusNoStatus) |
+                                 uint64_t{static_cast<uint16_t>(kStatusGood)} << 16 |
+                                 uint64_t{static_cast<uint16_t>(kStatusSuspect)} << 32;
     const auto index = static_cast<uint32_t>(level - kLevelNoLevel);
-    return index < 3 ? statuses[index] : kStatusBad;
+    return index < 3 ? static_cast<int16_t>(kPacked >> (index * 16)) : kStatusBad;
 }
 int16_t levelFromStatus(int16_t status);
 // The quality merge of two-operand arithmetic: the worse level, and the status of that level.

@@ -30,12 +30,12 @@ TEST(Compiler, AnAccumulationWritesItsTargetInPlace) {
               "  0 ToInteger   t0 1 -\n"
               "  1 ToInteger   t1 10 -\n"
               "  2 Move        t2 1 -\n"
-              "  3 ForPrep     t2 t0 t1 [I] -> 9\n"
+              "  3 ForPrep     I t0 t1 -> 9\n"
               "  4 Mul         t3 I 2 lite\n"
               "  5 Add         S S t3 in place\n"
               "  6 Div         t3 I 3 lite\n"
-              "  7 Sub         S S t3 [S] in place\n"
-              "  8 ForLoop     t2 - t1 [I] -> 4\n"
+              "  7 Sub         S S t3 in place\n"
+              "  8 ForLoop     t2 I t1 -> 4\n"
               "  9 End         - - -\n");
 }
 
@@ -47,18 +47,18 @@ TEST(Compiler, InstructionsBecomeTheFormsOfTheKindsTheyMet) {
     ASSERT_EQ(executeScript(context), Success);
     const std::string code = disassemble(context, *context.compiled);
     EXPECT_NE(code.find("MulIRLiteK  t3 I 0.5 lite"), std::string::npos) << code;
-    EXPECT_NE(code.find("AddRRIn     R R t3 [R] in place"), std::string::npos) << code;
+    EXPECT_NE(code.find("AddRRIn     R R t3 in place"), std::string::npos) << code;
     EXPECT_NE(code.find("DivIntLiteK t3 I 2 lite"), std::string::npos) << code;
-    EXPECT_NE(code.find("SubInt      K I t3 [K]"), std::string::npos) << code;
+    EXPECT_NE(code.find("SubInt      K I t3"), std::string::npos) << code;
     EXPECT_NE(code.find("ForUp"), std::string::npos) << code;
 }
 
 TEST(Compiler, AnOperandThatReadsTheTargetSendsTheChainThroughATemporary) {
     EXPECT_EQ(listing("X = A + X"),
               "  0 Add         t0 A X\n"
-              "  1 Store       X t0 - [X]\n"
+              "  1 Store       X t0 -\n"
               "  2 End         - - -\n");
-    EXPECT_EQ(listing("X = X"), "  0 Store       X X - [X]\n  1 End         - - -\n");
+    EXPECT_EQ(listing("X = X"), "  0 Store       X X -\n  1 End         - - -\n");
 }
 
 TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
@@ -74,9 +74,9 @@ TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
               "  5 JumpTruth   - - - -> 10 mask 1\n"
               "  6 TruthSet    t0 - -\n"
               "  7 TruthJump   t0 - - -> 10 mask 4\n"
-              "  8 Store       X 1 - [X]\n"
+              "  8 Store       X 1 -\n"
               "  9 Jump        - - - -> 11\n"
-              " 10 Store       X 2 - [X]\n"
+              " 10 Store       X 2 -\n"
               " 11 End         - - -\n");
 }
 
@@ -91,18 +91,18 @@ TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
               "  1 Case        t0 1 - -> 7 mask 1\n"
               "  2 Select      t1 B -\n"
               "  3 Case        t1 1 - -> 16 mask 1\n"
-              "  4 Store       X 1 - [X]\n"
+              "  4 Store       X 1 -\n"
               "  5 Jump        - - - -> 16\n"
               "  6 Jump        - - - -> 16\n"
               "  7 Case        t0 2 - -> 15 mask 1\n"
               "  8 ToInteger   t1 3 -\n"
               "  9 ToInteger   t2 1 -\n"
               " 10 ToInteger   t3 -1 -\n"
-              " 11 ForPrep     t3 t1 t2 [I] -> 14\n"
-              " 12 Add         X X I [X] in place\n"
-              " 13 ForLoop     t3 - t2 [I] -> 12\n"
+              " 11 ForPrep     I t1 t2 -> 14\n"
+              " 12 Add         X X I in place\n"
+              " 13 ForLoop     t3 I t2 -> 12\n"
               " 14 Jump        - - - -> 16\n"
-              " 15 Store       X 3 - [X]\n"
+              " 15 Store       X 3 -\n"
               " 16 End         - - -\n");
     // Run, the loop steps down from 3 and the value bound for it stays a constant's.
     ScriptRun run("A = 2\nX = 0\n" + std::string("SELECT CASE A\nCASE 1\nX = 1\nCASE 2\n") +
