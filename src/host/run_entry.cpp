@@ -66,7 +66,7 @@ void loadEntry(ParameterEntry& entry) {
     parameter->GetRecordRef(&recordId, &fieldTag, &recordAux);
     CalcValue& value = entry.value;
     variantToValue(variant.get(), value);
-    value.status = status;
+    setStatus(value, status);
     value.level = level;
     value.recordId = recordId;
     value.fieldTag = fieldTag;
@@ -90,7 +90,7 @@ void storeEntry(ParameterEntry& entry) {
     VariantHolder variant;
     if (valueToVariant(entry.value, variant.get()) != kConversionDone) return;
     SHORT level = entry.value.level;
-    SHORT status = entry.value.status;
+    SHORT status = statusOf(entry.value);
     DATE timestamp = entry.value.timestamp;
     parameter->SetValue(&variant.get(), &level, &status, &timestamp);
 }

@@ -177,7 +177,7 @@ ZENTREL_EXPORT int32_t get_param_value(int32_t handle, const char* name, VARIANT
         }
         ParameterEntry* entry = findEntry(handle, name);
         if (entry == nullptr) return;
-        setOut(status, entry->value.status);
+        setOut(status, statusOf(entry->value));
         setOut(level, entry->value.level);
         if (value != nullptr) result = valueToVariant(entry->value, *value);
     });
@@ -190,7 +190,7 @@ ZENTREL_EXPORT int32_t set_param_value(int32_t handle, const char* name, VARIANT
     runGuarded([&] {
         ParameterEntry* entry = findEntry(handle, name);
         if (entry == nullptr) return;
-        entry->value.status = status;
+        setStatus(entry->value, status);
         entry->value.level = level;
         result = variantToValue(value, entry->value);
     });

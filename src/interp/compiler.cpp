@@ -339,7 +339,7 @@ CalcValue* ifExpression(State& s, const SyntaxNode* node, CalcValue* into, Param
         if (s.nullGood == nullptr) {
             s.nullGood = newConstant(s);
             s.nullGood->level = kLevelGood;
-            s.nullGood->status = kStatusGood;
+            setStatus(*s.nullGood, kStatusGood);
         }
         emit(s, entry != nullptr ? Op::Store : Op::Move, into, s.nullGood, nullptr, node);
     }

@@ -19,7 +19,7 @@ inline void markWritten(const Instr& in) { in.a->written = 1; }
 // A new value: Null, quality 0, no attributes; what a call hands its result in.
 void renew(CalcValue& value) {
     value.type = NullValue;
-    value.status = 0;
+    setStatus(value, 0);
     value.level = 0;
     value.recordId = 0;
     value.fieldTag = 0;
@@ -71,9 +71,7 @@ ZENTREL_HOT void markWrittenIn(const Instr& in) {
 }
 
 ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
-    const int16_t level = a > b ? a : b;
-    result.level = level;
-    result.status = statusFromLevel(level);
+    setLevelAndItsStatus(result, a > b ? a : b);
 }
 
 // The operators of the fast forms by index: 0 +, 1 -, 2 *, 3 /.
@@ -281,7 +279,7 @@ void qualityRead(const Instr& in) {
     CalcValue& result = *in.a;
     if (&result != in.b) copyValue(result, *in.b);
     switch (static_cast<TokenKind>(in.sub)) {
-    case Qstatus: setConstantInteger(result, result.status); break;
+    case Qstatus: setConstantInteger(result, statusOf(result)); break;
     case Qlevel: setConstantInteger(result, result.level); break;
     default:
         result.type = TimestampValue;
@@ -300,11 +298,10 @@ void setQualityOf(const Instr& in, const Blame& blame) {
     CalcValue& stored = *in.a;
     const auto code = static_cast<int16_t>(value.intValue);
     if (static_cast<TokenKind>(in.sub) == Qstatus) {
-        stored.status = code;
+        setStatus(stored, code);
         stored.level = levelFromStatus(code);
     } else {
-        stored.level = code;
-        stored.status = statusFromLevel(code);
+        setLevelAndItsStatus(stored, code);
     }
     stored.written = 1;
 }
@@ -452,7 +449,7 @@ bool forPrepare(const Instr& in, Instr* code) {
     CalcValue& counter = *in.a;
     counter.type = Integer;
     counter.intValue = start.intValue;
-    counter.status = kStatusNoStatus;
+    setStatus(counter, kStatusNoStatus);
     counter.level = kLevelNoLevel;
     const int32_t by = step.intValue;
     code[in.target - 1].op = by > 0 ? Op::ForUp : Op::ForDown;

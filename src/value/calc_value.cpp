@@ -50,6 +50,6 @@ void copyValue(CalcValue& target, const CalcValue& source) {
 void makeNull(CalcValue& value) { value.type = NullValue; }
 
 void markConstant(CalcValue& value) {
-    value.status = kStatusNoStatus;
+    setStatus(value, kStatusNoStatus);
     value.level = kLevelNoLevel;
 }

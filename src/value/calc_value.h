@@ -40,7 +40,7 @@ void releaseObject(IDispatch* object);
 // Owns its texts and one reference on its object; copy only through copyValue.
 struct CalcValue {
     ValueType type = NullValue;
-    int16_t status = 0;
+    int16_t ownStatus = 0;  // the status unless levelStatus: read it through statusOf
     int16_t level = 0;
     int32_t recordId = 0;   // historian record of the source; 0: none
     int32_t fieldTag = 0;   // meaningful only with a recordId
@@ -49,6 +49,9 @@ struct CalcValue {
     // run; no copy carries it. The code sets it on every slot it writes, temporaries included,
     // to spare the test of which slot is an entry's.
     uint8_t written = 0;
+    // Set when the status is the one the level maps to, as after arithmetic, which then need
+    // not work it out on every operation: statusOf does when the status is read.
+    uint8_t levelStatus = 0;
     union {
         int32_t intValue;
         double realValue;   // Real, Real4 (widened) and Timestamp (OLE date)
@@ -79,7 +82,8 @@ void copyHostTexts(CalcValue& target, const CalcValue& source);
 // Inline: numeric assignments copy them on every pass.
 inline void copyAttributes(CalcValue& target, const CalcValue& source) {
     target.level = source.level;
-    target.status = source.status;
+    target.ownStatus = source.ownStatus;
+    target.levelStatus = source.levelStatus;
     target.recordId = source.recordId;
     target.fieldTag = source.fieldTag;
     target.recordAux = source.recordAux;
@@ -113,6 +117,18 @@ enum Truth : int32_t { False = 0, True = 1, Unknown = 2 };
     return index < 3 ? static_cast<int16_t>(kPacked >> (index * 16)) : kStatusBad;
 }
 int16_t levelFromStatus(int16_t status);
+inline int16_t statusOf(const CalcValue& value) {
+    return value.levelStatus != 0 ? statusFromLevel(value.level) : value.ownStatus;
+}
+inline void setStatus(CalcValue& value, int16_t status) {
+    value.ownStatus = status;
+    value.levelStatus = 0;
+}
+// The level, and the status it maps to.
+inline void setLevelAndItsStatus(CalcValue& value, int16_t level) {
+    value.level = level;
+    value.levelStatus = 1;
+}
 // The quality merge of two-operand arithmetic: the worse level, and the status of that level.
 void combineQuality(CalcValue& target, const CalcValue& other);
 

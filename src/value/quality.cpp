@@ -11,6 +11,5 @@ int16_t levelFromStatus(int16_t status) {
 }
 
 void combineQuality(CalcValue& target, const CalcValue& other) {
-    if (other.level > target.level) target.level = other.level;
-    target.status = statusFromLevel(target.level);
+    setLevelAndItsStatus(target, other.level > target.level ? other.level : target.level);
 }

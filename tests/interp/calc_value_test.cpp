@@ -16,7 +16,7 @@ class CountedObject : public hostkit::ComObject<IDispatch> {};
 TEST(CalcValue, StartsNullWithZeroQualityAndNoAttributes) {
     CalcValue value;
     EXPECT_EQ(value.type, NullValue);
-    EXPECT_EQ(value.status, 0);
+    EXPECT_EQ(statusOf(value), 0);
     EXPECT_EQ(value.level, 0);
     EXPECT_EQ(value.recordId, 0);
     EXPECT_EQ(value.fieldTag, 0);
@@ -41,7 +41,7 @@ TEST(CalcValue, CopyTakesEveryFieldButThePayloadsOfOtherTypes) {
     CalcValue source;
     source.type = Integer;
     source.intValue = 42;
-    source.status = -4;
+    setStatus(source, -4);
     source.level = 1;
     source.recordId = 7;
     source.fieldTag = 0x30001;
@@ -57,7 +57,7 @@ TEST(CalcValue, CopyTakesEveryFieldButThePayloadsOfOtherTypes) {
     copyValue(target, source);
     EXPECT_EQ(target.type, Integer);
     EXPECT_EQ(target.intValue, 42);
-    EXPECT_EQ(target.status, -4);
+    EXPECT_EQ(statusOf(target), -4);
     EXPECT_EQ(target.level, 1);
     EXPECT_EQ(target.recordId, 7);
     EXPECT_EQ(target.fieldTag, 0x30001);

@@ -182,7 +182,7 @@ TEST(Quality, MapsAndCombines) {
     good.level = kLevelGood;
     combineQuality(constant, good);
     EXPECT_EQ(constant.level, kLevelGood);
-    EXPECT_EQ(constant.status, kStatusGood);
+    EXPECT_EQ(statusOf(constant), kStatusGood);
 
     CalcValue suspect;
     suspect.level = kLevelSuspect;
@@ -190,7 +190,7 @@ TEST(Quality, MapsAndCombines) {
     bad.level = kLevelBad;
     combineQuality(suspect, bad);
     EXPECT_EQ(suspect.level, kLevelBad);
-    EXPECT_EQ(suspect.status, kStatusBad);
+    EXPECT_EQ(statusOf(suspect), kStatusBad);
 }
 
 }  // namespace
