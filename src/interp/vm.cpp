@@ -144,8 +144,8 @@ template <int kOperator, int kMode, bool kConstant>
 ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
-    if (left.type != Integer || (!kConstant && right.type != Integer)) return false;
-    if (kOperator == 3 && right.intValue == 0) return false;
+    if (left.type != Integer || (!kConstant && right.type != Integer)) [[unlikely]] return false;
+    if (kOperator == 3 && right.intValue == 0) [[unlikely]] return false;
     CalcValue& result = *in.a;
     const int32_t number = wrapInt<kOperator>(left.intValue, right.intValue);
     const int16_t leftLevel = left.level, rightLevel = right.level;
@@ -191,9 +191,9 @@ template <int kOperator, int kMode, bool kConstant, class Kinds>
 ZENTREL_HOT bool realArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
-    if (!Kinds::template match<kConstant>(left, right)) return false;
+    if (!Kinds::template match<kConstant>(left, right)) [[unlikely]] return false;
     const double y = Kinds::rightNumber(right);
-    if (kOperator == 3 && y == 0.0) return false;
+    if (kOperator == 3 && y == 0.0) [[unlikely]] return false;
     CalcValue& result = *in.a;
     const double number = realOp<kOperator>(Kinds::leftNumber(left), y);
     const ValueType type = Kinds::resultType(left, right);
