@@ -91,7 +91,7 @@ struct Instr {
 
 // How an arithmetic instruction's result takes the left operand's attributes, in its mask:
 // every one (Full), only the record reference when the result is nothing but the right operand
-// of another operator (Lite: it needs its kind, payload, quality and record reference, and marks
+// of another operator (Lite: it needs its kind, payload, level and record reference, and marks
 // nothing written), or none at all when the result is the left operand itself (InPlace).
 enum ResultMode : uint8_t { ModeFull = 0, ModeLite = 1, ModeInPlace = 2 };
 // The operands a fast form takes: two Integers, two Reals, an Integer and a Real, a Real and an

@@ -74,6 +74,16 @@ ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
     setLevelAndItsStatus(result, a > b ? a : b);
 }
 
+// A lite result's status is never read: only its level goes into the next result's quality.
+template <int kMode>
+ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
+    if constexpr (kMode == ModeLite) {
+        result.level = a > b ? a : b;
+    } else {
+        setQuality(result, a, b);
+    }
+}
+
 // The operators of the fast forms by index: 0 +, 1 -, 2 *, 3 /.
 // Two's-complement arithmetic: Int results wrap instead of overflowing.
 template <int kOperator>
@@ -152,7 +162,7 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     takeLeft<kMode>(result, left);
     if constexpr (kMode != ModeInPlace) result.type = Integer;  // in place it is one already
     result.intValue = number;
-    setQuality(result, leftLevel, rightLevel);
+    setQuality<kMode>(result, leftLevel, rightLevel);
     markWrittenIn<kMode>(in);
     return true;
 }
@@ -202,7 +212,7 @@ ZENTREL_HOT bool realArithmetic(const Instr& in) {
     // In place, an exact pair's left operand is the Real result already.
     if constexpr (kMode != ModeInPlace || Kinds::kLeftKind != Real) result.type = type;
     result.realValue = number;
-    setQuality(result, leftLevel, rightLevel);
+    setQuality<kMode>(result, leftLevel, rightLevel);
     markWrittenIn<kMode>(in);
     return true;
 }
