@@ -187,7 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"OUT = 1\nOUT.TIMESTAMP = 5",
                  "Expecting \"TIMESTAMP\" expression, found \"INTEGER\" at line 2"},
         // The suffix of a property is no tag's: nothing happens, the value is not evaluated.
-        RuleCase{"A.B.STATUS = \"x\" * 2\nOUT = 1", "I4:1 level -1 status -2"}));
+        RuleCase{"A.B.STATUS = \"x\" * 2\nOUT = 1", "I4:1 level -1 status -2"},
+        // An arithmetic result's status is its level's wherever it goes and however it is read,
+        // until a status is given; a level given brings its own status.
+        RuleCase{"B = A + 1\nOUT = B", "I4:4 level 1 status -3"},
+        RuleCase{"B = A + 1\nOUT = -B", "I4:-4 level 1 status -3"},
+        RuleCase{"B = A + 1\nOUT = B.STATUS", "I4:-3 level -1 status -2"},
+        RuleCase{"OUT = 0\nFOR I = 1 TO 3\nOUT = OUT + A\nNEXT", "I4:9 level 1 status -3"},
+        RuleCase{"OUT = A + 1\nOUT.STATUS = -4", "I4:4 level 1 status -4"},
+        RuleCase{"B = A + 1\nB.STATUS = -4\nOUT = B * 1", "I4:4 level 1 status -3"},
+        RuleCase{"B = A + 1\nB.STATUS = -4\nOUT = B", "I4:4 level 1 status -4"},
+        RuleCase{"OUT = A\nOUT.LEVEL = 2", "I4:3 level 2 status -6"}));
 
 // Numbers that are not ordered: every comparison primitive says False, so the tests built as
 // NOT of one (>, <, <>) say True; compiled comparisons in loops must agree.
