@@ -3,8 +3,6 @@
 // shows here first.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "host/run_test_helpers.h"
@@ -113,18 +111,3 @@ TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
 }
 
 }  // namespace
-TEST(Scratch, PrintListing) {
-    const char* file = std::getenv("ZLIST");
-    if (file == nullptr) GTEST_SKIP();
-    std::string text;
-    FILE* f = std::fopen(file, "rb");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    ParsedScript parsed(text);
-    ASSERT_EQ(parsed.result(), Success);
-    ScriptContext& context = parsed.context();
-    ASSERT_EQ(executeScript(context), Success);
-    std::printf("%s", disassemble(context, *context.compiled).c_str());
-}
