@@ -145,19 +145,26 @@ void arithmetic(Instr& in, const Blame& blame) {
         applyOperator(blame.first, result, right);
     }
     markWritten(in);
-    in.op = formFor(operatorIndex(in.sub), leftType, rightType, in.mask, in.constant != 0);
+    const int index = operatorIndex(in.sub);
+    // A divisor the constant forms need not test for: neither 0 nor -1.
+    const bool plainDivisor =
+        index != 3 || (numberOf(right) != 0.0 && !(rightType == Integer && right.intValue == -1));
+    in.op = formFor(index, leftType, rightType, in.mask, in.constant != 0 && plainDivisor);
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
-// kConstant: the right operand is a constant, whose kind never changes.
+// kConstant: the right operand is a constant, whose kind never changes; a constant divisor is
+// never 0 (nor an Integer -1), which take the forms that test them.
 template <int kOperator, int kMode, bool kConstant>
 ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
     if (left.type != Integer || (!kConstant && right.type != Integer)) [[unlikely]] return false;
-    if (kOperator == 3 && right.intValue == 0) [[unlikely]] return false;
+    if (kOperator == 3 && !kConstant && right.intValue == 0) [[unlikely]] return false;
     CalcValue& result = *in.a;
-    const int32_t number = wrapInt<kOperator>(left.intValue, right.intValue);
+    const int32_t number = kOperator == 3 && kConstant
+                               ? left.intValue / right.intValue
+                               : wrapInt<kOperator>(left.intValue, right.intValue);
     const int16_t leftLevel = left.level, rightLevel = right.level;
     takeLeft<kMode>(result, left);
     if constexpr (kMode != ModeInPlace) result.type = Integer;  // in place it is one already
@@ -203,7 +210,7 @@ ZENTREL_HOT bool realArithmetic(const Instr& in) {
     const CalcValue& right = *in.c;
     if (!Kinds::template match<kConstant>(left, right)) [[unlikely]] return false;
     const double y = Kinds::rightNumber(right);
-    if (kOperator == 3 && y == 0.0) [[unlikely]] return false;
+    if (kOperator == 3 && !kConstant && y == 0.0) [[unlikely]] return false;
     CalcValue& result = *in.a;
     const double number = realOp<kOperator>(Kinds::leftNumber(left), y);
     const ValueType type = Kinds::resultType(left, right);

@@ -230,6 +230,19 @@ TEST(OperandKinds, ArithmeticAgreesInEveryForm) {
     }
 }
 
+// A constant right operand needs no guard of its kind; a constant divisor of 0 or -1 keeps
+// the forms that test for it.
+TEST(OperandKinds, ConstantRightOperandsAgreeInEveryForm) {
+    for (const char* op : {"+", "-", "*", "/"}) {
+        for (const char* constant : {"0", "-1", "3", "0.0", "-0.0", "2.5", "\"4\""}) {
+            const std::string right = std::string(op) + " " + constant;
+            for (const char* form : {"R = A @", "A = A @", "R = WL - (A @)", "R = A @ - WL"}) {
+                expectSameForAllKinds({withOperator(form, right), {"A", "R"}});
+            }
+        }
+    }
+}
+
 TEST(OperandKinds, PowerConcatenationAndNegationAgreeInEveryForm) {
     for (const char* op : {"^", "&"}) {
         for (const char* form : kArithmeticForms) {
