@@ -17,7 +17,13 @@ namespace {
 AFX_MODULE_STATE staticModuleState{"winplat"};
 
 // Per thread, as on Windows: a guard on one thread must not change another thread's state.
-thread_local AFX_MODULE_STATE* currentModuleState = &staticModuleState;
+// With whether the thread's detach is watched yet, in one object: every guard reads both, and
+// each thread-local object costs a lookup in a shared library.
+struct ThreadModuleState {
+    AFX_MODULE_STATE* current = &staticModuleState;
+    bool detachWatched = false;  // the key's destructor runs only for threads with a value
+};
+thread_local ThreadModuleState threadModuleState;
 
 // The thread-detach procedures of the loaded modules. A fixed table, so that a thread's end
 // never allocates.
@@ -48,12 +54,9 @@ pthread_key_t detachKey() {
     return key;
 }
 
-// The key's destructor runs only for threads that hold a value under it.
-thread_local bool detachWatched = false;
-
-void watchThreadDetach() noexcept {
-    if (detachWatched) return;
-    detachWatched = true;
+void watchThreadDetach(ThreadModuleState& thread) noexcept {
+    if (thread.detachWatched) return;
+    thread.detachWatched = true;
     static char marker;
     pthread_setspecific(detachKey(), &marker);
 }
@@ -84,14 +87,15 @@ AFX_MODULE_STATE* AfxGetStaticModuleState() {
     return &staticModuleState;
 }
 
-AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) noexcept
-    : previous_(currentModuleState) {
-    watchThreadDetach();
-    currentModuleState = state;
+AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) noexcept {
+    ThreadModuleState& thread = threadModuleState;
+    previous_ = thread.current;
+    thread.current = state;
+    watchThreadDetach(thread);
 }
 
 AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() {
-    currentModuleState = previous_;
+    threadModuleState.current = previous_;
 }
 
 CWinApp::CWinApp(const char* appName) noexcept : m_pszAppName(appName) {}

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "platform/com_base.h"
 #include "platform/ole_auto.h"
 
@@ -12,6 +14,17 @@ bool isKnownType(VARTYPE vt) noexcept {
     }
     const VARTYPE base = vt & kTypeMask;
     return base <= VT_DECIMAL || (base >= VT_I1 && base <= VT_UINT);
+}
+
+// The known types, without flags, whose value lies wholly in the structure: clearing frees
+// nothing and a copy is a copy of bytes. Values crossing the host interface are mostly these.
+// (15, between VT_DECIMAL and VT_I1, is no type.)
+constexpr uint32_t kSelfContained = ((1u << (VT_UINT + 1)) - 1) &
+                                    ~((1u << VT_BSTR) | (1u << VT_DISPATCH) | (1u << VT_UNKNOWN) |
+                                      (1u << 15));
+
+bool isSelfContained(VARTYPE vt) noexcept {
+    return vt <= VT_UINT && ((kSelfContained >> vt) & 1u) != 0;
 }
 
 // COM forbids exceptions across interface calls; should a foreign AddRef or Release throw
@@ -44,6 +57,10 @@ HRESULT VariantClear(VARIANTARG* value) {
     if (value == nullptr) {
         return E_INVALIDARG;
     }
+    if (isSelfContained(value->vt)) {
+        value->vt = VT_EMPTY;
+        return S_OK;
+    }
     if (!isKnownType(value->vt)) {
         return DISP_E_BADVARTYPE;
     }
@@ -74,6 +91,10 @@ HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source) {
         return E_INVALIDARG;
     }
     if (target == source) {
+        return S_OK;
+    }
+    if (isSelfContained(source->vt) && isSelfContained(target->vt)) {
+        *target = *source;
         return S_OK;
     }
     // The source is checked before the target is cleared, so that a copy that cannot be made

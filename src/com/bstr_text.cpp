@@ -20,6 +20,15 @@ bool isAscii(const char* text, size_t length) {
     return true;
 }
 
+void ansiThroughCodePage(BSTR text, UINT length, std::string& out) {
+    const int sourceLength = static_cast<int>(length);
+    const int needed =
+        WideCharToMultiByte(CP_ACP, 0, text, sourceLength, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return out.clear();
+    out.resize(static_cast<size_t>(needed));
+    WideCharToMultiByte(CP_ACP, 0, text, sourceLength, out.data(), needed, nullptr, nullptr);
+}
+
 }  // namespace
 
 BSTR bstrFromAnsi(const char* text, size_t length) {
@@ -40,25 +49,19 @@ BSTR bstrFromAnsi(const char* text, size_t length) {
     return result;
 }
 
-void ansiFromBstr(BSTR text, std::string& out) {
+void ansiFromNonNullBstr(BSTR text, std::string& out) {
     const UINT length = SysStringLen(text);
     if (length == 0 || length > INT_MAX / 4) return out.clear();
-    // ASCII narrows character by character, into the text's own buffer; a character past it
-    // sends the whole text through the code page.
+    // Narrowed unit by unit into the text's own buffer, without a branch per unit; a unit past
+    // ASCII then sends the whole text through the code page.
     out.resize(length);
+    char* narrow = out.data();
+    unsigned units = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (text[i] >= 0x80) {
-            const int sourceLength = static_cast<int>(length);
-            const int needed =
-                WideCharToMultiByte(CP_ACP, 0, text, sourceLength, nullptr, 0, nullptr, nullptr);
-            if (needed <= 0) return out.clear();
-            out.resize(static_cast<size_t>(needed));
-            WideCharToMultiByte(CP_ACP, 0, text, sourceLength, out.data(), needed, nullptr,
-                                nullptr);
-            return;
-        }
-        out[i] = static_cast<char>(text[i]);
+        units |= text[i];
+        narrow[i] = static_cast<char>(text[i]);
     }
+    if (units >= 0x80) ansiThroughCodePage(text, length, out);
 }
 
 std::string ansiFromBstr(BSTR text) {
@@ -67,10 +70,13 @@ std::string ansiFromBstr(BSTR text) {
     return result;
 }
 
-BstrHolder::~BstrHolder() { SysFreeString(text_); }
+// Null most of the time (a get_ call that failed or had nothing to give): no call for those.
+BstrHolder::~BstrHolder() {
+    if (text_ != nullptr) SysFreeString(text_);
+}
 
 BSTR* BstrHolder::out() {
-    SysFreeString(text_);
+    if (text_ != nullptr) SysFreeString(text_);
     text_ = nullptr;
     return &text_;
 }

@@ -10,9 +10,14 @@
 BSTR bstrFromAnsi(const char* text);
 BSTR bstrFromAnsi(const char* text, size_t length);
 // The narrow text of a BSTR; a null BSTR is the empty text.
-// The text in out, reusing its buffer: for texts read again and again.
-void ansiFromBstr(BSTR text, std::string& out);
 std::string ansiFromBstr(BSTR text);
+// The same in out, reusing its buffer: for texts read again and again. Inline for the null
+// BSTR, which hosts give for most of the texts a run reads.
+void ansiFromNonNullBstr(BSTR text, std::string& out);
+inline void ansiFromBstr(BSTR text, std::string& out) {
+    if (text == nullptr) return out.clear();
+    ansiFromNonNullBstr(text, out);
+}
 
 // Owns one BSTR and frees it on every path.
 class BstrHolder {

@@ -46,6 +46,7 @@ public:
         for (size_t i = 0; i < scripts_.size(); ++i) {
             if (!matches(scripts_[i], key, length)) continue;
             ScriptContext* context = scripts_[i].context;
+            spareText_ = std::move(scripts_[i].text);
             scripts_.erase(scripts_.begin() + static_cast<std::ptrdiff_t>(i));
             return context;
         }
@@ -54,7 +55,8 @@ public:
 
     // May throw std::bad_alloc, with the context still the caller's.
     void keep(ScriptContext* context, const ScriptKey& key) {
-        KeptScript kept{key.text, key.keltraxMode, key.timeShiftCalls, context};
+        spareText_.assign(key.text);
+        KeptScript kept{std::move(spareText_), key.keltraxMode, key.timeShiftCalls, context};
         if (scripts_.size() == kKeptScripts) {
             releaseKeptScript(scripts_.back().context);
             scripts_.pop_back();
@@ -64,6 +66,9 @@ public:
 
 private:
     std::vector<KeptScript> scripts_;
+    // The text of the script last taken: kept again after its run, it goes back into the same
+    // buffer, so that a kept run allocates nothing here.
+    std::string spareText_;
 };
 
 // Trivially destructible: nothing runs when the thread's storage goes. The module frame frees

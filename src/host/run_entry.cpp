@@ -149,11 +149,12 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
                                         int32_t suppressTagSetValue) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     runGuarded([&] {
-        ensureFrontEndInitialised();
         const ScriptKey key{script, keltraxMode, timeShiftCalls};
         ScriptContext* context = takeKeptScript(key);
         const bool kept = context != nullptr;
+        // A kept script was parsed after the front end's one-time initialisation.
         if (!kept) {
+            ensureFrontEndInitialised();
             context = new ScriptContext;
             initContext(*context);
             context->keltraxMode = keltraxMode;

@@ -111,6 +111,20 @@ TEST(KeptScripts, ReportARefusedParameterWhereBindingWould) {
               runAfresh(script, Inputs{3, 2.5, {}}, kNames));
 }
 
+// A kept script whose next run fails is dropped; the script kept after it is found under its
+// own text, and the dropped one under none.
+TEST(KeptScripts, AfterAKeptScriptFailsTheNextKeptIsFoundUnderItsOwnText) {
+    const std::string dropped = kScripts[1];
+    const std::string next = kScripts[5];
+    runOnce(dropped, Inputs{3, 2.5, {}}, kNames);
+    runOnce(dropped, Inputs{3, 2.5, {"B"}}, kNames);
+    runOnce(next, Inputs{3, 2.5, {}}, kNames);
+    EXPECT_EQ(takeKeptScript(ScriptKey{dropped.c_str(), 0, 0}), nullptr);
+    ScriptContext* kept = takeKeptScript(ScriptKey{next.c_str(), 0, 0});
+    ASSERT_NE(kept, nullptr);
+    releaseKeptScript(kept);
+}
+
 // Whether a run leaves its script kept, looked up with the flags it ran with.
 bool keptAfter(const char* script, int32_t keltraxMode = 0, uint8_t timeShiftCalls = 0) {
     auto* host = new FakeCalculation;

@@ -200,6 +200,45 @@ TEST(Variant, CopyOfReferencesAndScalarsIsBitwise) {
     EXPECT_EQ(target.llVal, -0x123456789ALL);
 }
 
+// Whatever the target held goes as a clear would take it (the sanitizers see a text that is
+// not freed), and the copy is the source's every byte, reserved words included.
+TEST(Variant, CopyOfAValueWithoutResourcesReplacesWhatTheTargetHeld) {
+    const int sources[] = {VT_EMPTY, VT_NULL,    VT_I2,      VT_R8, VT_DATE, VT_ERROR,
+                           VT_BOOL,  VT_VARIANT, VT_DECIMAL, VT_I1, VT_UINT};
+    for (int vt : sources) {
+        SCOPED_TRACE(vt);
+        VARIANT source = filledWithGarbage();
+        source.vt = static_cast<VARTYPE>(vt);
+
+        CountingDispatch object;
+        VARIANT target = makeDispatch(VT_DISPATCH, &object);
+        ASSERT_EQ(VariantCopy(&target, &source), S_OK);
+        EXPECT_EQ(object.references, 0u);
+        EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0);
+
+        object.references = 1;
+        IDispatch* slot = &object;
+        target = makeDispatch(static_cast<VARTYPE>(VT_BYREF | VT_DISPATCH), nullptr);
+        target.ppdispVal = &slot;
+        ASSERT_EQ(VariantCopy(&target, &source), S_OK);
+        EXPECT_EQ(object.references, 1u);
+        EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0);
+
+        VariantInit(&target);
+        target.vt = VT_BSTR;
+        target.bstrVal = SysAllocString(u"owned");
+        ASSERT_EQ(VariantCopy(&target, &source), S_OK);
+        EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0);
+
+        target.vt = VT_R8;
+        target.dblVal = 1.5;
+        ASSERT_EQ(VariantCopy(&target, &source), S_OK);
+        EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0);
+        EXPECT_EQ(VariantClear(&target), S_OK);
+        EXPECT_EQ(target.vt, VT_EMPTY);
+    }
+}
+
 TEST(Variant, CopyThatCannotBeMadeLeavesTheTargetAlone) {
     CountingDispatch object;
     VARIANT target = makeDispatch(VT_DISPATCH, &object);
@@ -210,7 +249,11 @@ TEST(Variant, CopyThatCannotBeMadeLeavesTheTargetAlone) {
         HRESULT expected;
     };
     // Arrays cannot be copied until SAFEARRAY functions exist.
-    for (const Case& c : {Case{0x0FFF, DISP_E_BADVARTYPE}, Case{VT_ARRAY | VT_VARIANT, E_NOTIMPL}}) {
+    // 15 and 24 border the known types; 15 | VT_BYREF and 24 | VT_BYREF too.
+    for (const Case& c : {Case{0x0FFF, DISP_E_BADVARTYPE}, Case{15, DISP_E_BADVARTYPE},
+                          Case{24, DISP_E_BADVARTYPE}, Case{VT_BYREF | 15, DISP_E_BADVARTYPE},
+                          Case{VT_BYREF | 24, DISP_E_BADVARTYPE},
+                          Case{VT_ARRAY | VT_VARIANT, E_NOTIMPL}}) {
         SCOPED_TRACE(c.vt);
         source.vt = static_cast<VARTYPE>(c.vt);
         source.parray = nullptr;
@@ -219,11 +262,15 @@ TEST(Variant, CopyThatCannotBeMadeLeavesTheTargetAlone) {
         EXPECT_EQ(object.references, 1u);
     }
 
-    VARIANT badTarget;
-    VariantInit(&badTarget);
-    badTarget.vt = 0x0FFF;
     source.vt = VT_I4;
-    EXPECT_EQ(VariantCopy(&badTarget, &source), DISP_E_BADVARTYPE);
+    for (int vt : {0x0FFF, 15, 24}) {
+        SCOPED_TRACE(vt);
+        VARIANT badTarget;
+        VariantInit(&badTarget);
+        badTarget.vt = static_cast<VARTYPE>(vt);
+        EXPECT_EQ(VariantCopy(&badTarget, &source), DISP_E_BADVARTYPE);
+        EXPECT_EQ(badTarget.vt, vt);
+    }
     EXPECT_EQ(VariantClear(&target), S_OK);
 }
 
