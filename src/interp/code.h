@@ -31,7 +31,7 @@ enum class Op : uint8_t {
     Store,        // a := b, every field, a an entry's value; a written
     Fresh,        // a := a new value (Null, quality 0, no attributes)
     Select,       // a := b as a SELECT's selector: kind, payload and record reference
-    Raise,        // raise error sub (as Errors) at blame.first, with its token described
+    Raise,        // raise error sub (as Errors) at blame.first, with b's text: its token
     Add, Sub, Mul, Div,          // a := b op c, watching the kinds (sub: the operator's TokenKind)
     // The fast forms of + - * /, from FastFirst: with a right operand of any slot and then of a
     // constant (whose kind needs no guard), for each way of taking the result's attributes
@@ -107,11 +107,21 @@ constexpr Op fastForm(int mode, int kind, int operatorIndex, bool constantRight)
                            ((table + mode) * kFastKinds + kind) * 4 + operatorIndex);
 }
 
-// The nodes an instruction's errors are raised at: the operator node (its operands' nodes are
-// its links), or a comparison's two operand nodes, or a SELECT's selector and case value.
+// Where an instruction's errors are raised, as positions in the script's text: an operator's
+// two operands (a negation's one), a comparison's two operands, a CASE test's selector, case
+// value and TO bound, the expression of a conversion or of a quality write, the token of a
+// Raise. A hook's first names its entry in the code's hook nodes instead.
 struct Blame {
-    const SyntaxNode* first;
-    const SyntaxNode* second;
+    int32_t first;
+    int32_t second;
+    int32_t third;
+};
+
+// What a hook hands to the formula and object code: the call, property or element, and the
+// value a write assigns.
+struct HookNodes {
+    const SyntaxNode* node;
+    const SyntaxNode* value;
 };
 
 // Values that never move once made, in chunks carved from the context's pool that double in
@@ -165,9 +175,11 @@ private:
 // The code of a script, in its context's pool; a large script's instructions stay in the
 // arrays they were made in, which it then owns.
 struct CompiledScript {
+    ScriptContext* context = nullptr;  // whose text the blame's positions are in
     Instr* code = nullptr;
     Blame* blame = nullptr;   // one per instruction
     size_t count = 0;         // instructions, End included
+    HookNodes* hooks = nullptr;
     std::vector<Instr> ownedCode;
     std::vector<Blame> ownedBlame;
     SlotStore constants;

@@ -57,6 +57,7 @@ struct CompileLists {
     // The code as it is made; a script's own copy goes into its pool at the end.
     std::vector<Instr> code;
     std::vector<Blame> blame;
+    std::vector<HookNodes> hooks;
     std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
     // The spines of the chains being compiled (a stack, for chains within chains) and the nodes
     // of a search.
@@ -73,6 +74,7 @@ struct CompileLists {
         }
         code.clear();
         blame.clear();
+        hooks.clear();
         labels.clear();
         spines.clear();
         pending.clear();
@@ -82,11 +84,12 @@ struct CompileLists {
 struct State {
     State(ScriptContext& forContext, CompiledScript& into, CompileLists& lists)
         : context(forContext), script(into), code(lists.code), blame(lists.blame),
-          labels(lists.labels), spines(lists.spines), pending(lists.pending) {}
+          hooks(lists.hooks), labels(lists.labels), spines(lists.spines), pending(lists.pending) {}
     ScriptContext& context;
     CompiledScript& script;
     std::vector<Instr>& code;
     std::vector<Blame>& blame;
+    std::vector<HookNodes>& hooks;
     std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
     size_t tempTop = 0;           // temporaries in use, a stack
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
@@ -102,10 +105,29 @@ struct State {
 
 // ---- emitting ----
 
+int32_t positionOf(const SyntaxNode* node) { return node != nullptr ? node->position : 0; }
+
+// Where the instruction's errors are raised (code.h, Blame), from the nodes it is emitted for:
+// an operator, two compared operands, a selector and its case test, or the one node to blame.
+Blame blameOf(State& s, Op op, const SyntaxNode* first, const SyntaxNode* second) {
+    switch (op) {
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Pow: case Op::Concat:
+        return {first->left->position, first->right->position, 0};
+    case Op::Negate: return {first->left->position, 0, 0};
+    case Op::Compare: return {first->position, second->position, 0};
+    case Op::Case:
+        return {first->position, second->left->position, positionOf(second->right)};
+    case Op::Hook:
+        s.hooks.push_back(HookNodes{first, second});
+        return {static_cast<int32_t>(s.hooks.size() - 1), 0, 0};
+    default: return {positionOf(first), 0, 0};
+    }
+}
+
 int32_t emit(State& s, Op op, CalcValue* a, CalcValue* b, CalcValue* c,
              const SyntaxNode* first, const SyntaxNode* second = nullptr) {
     s.code.push_back(Instr{op, 0, 0, 0, -1, a, b, c});
-    s.blame.push_back(Blame{first, second});
+    s.blame.push_back(blameOf(s, op, first, second));
     return static_cast<int32_t>(s.code.size() - 1);
 }
 
@@ -164,8 +186,12 @@ CalcValue* textConstant(State& s, const char* text, int32_t length) {
                       [key](CalcValue& value) { value.textValue.assign(key); });
 }
 
+// The token the error names is described while compiling: the code keeps no tree to read.
 void emitRaise(State& s, Errors code, uint8_t texts, const SyntaxNode* node) {
-    const int32_t raise = emit(s, Op::Raise, nullptr, nullptr, nullptr, node);
+    const char* described = describeToken(s.context, node->kind, &node->value);
+    CalcValue* text =
+        textConstant(s, described, static_cast<int32_t>(std::strlen(described)));
+    const int32_t raise = emit(s, Op::Raise, nullptr, text, nullptr, node);
     at(s, raise).sub = static_cast<uint8_t>(code);
     at(s, raise).mask = texts;
 }
@@ -724,10 +750,17 @@ void keepCode(State& s) {
     std::copy(s.blame.begin(), s.blame.end(), script.blame);
 }
 
+void keepHooks(State& s) {
+    if (s.hooks.empty()) return;
+    s.script.hooks = poolArray<HookNodes>(s.hooks.size(), s.context);
+    std::copy(s.hooks.begin(), s.hooks.end(), s.script.hooks);
+}
+
 }  // namespace
 
 CompiledScript* compileScript(ScriptContext& context) {
     auto* script = new (poolArray<CompiledScript>(1, context)) CompiledScript;
+    script->context = &context;
     try {
         ScratchInUse<CompileLists> lists;
         State s(context, *script, lists.get());
@@ -742,6 +775,7 @@ CompiledScript* compileScript(ScriptContext& context) {
         emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
         resolveLabels(s);
         keepCode(s);
+        keepHooks(s);
     } catch (...) {
         releaseCompiledScript(script);
         context.nestingDepth = 0;

@@ -12,24 +12,29 @@ inline double numberOf(const CalcValue& value) {
     return value.type == Integer ? static_cast<double>(value.intValue) : value.realValue;
 }
 
-// The value conversions that can fail, raising at the node to blame.
-void textToReal(CalcValue& value, const SyntaxNode* node);
-void textToTimestamp(CalcValue& value, const SyntaxNode* node);
-void textToInteger(CalcValue& value, const CalcValue& other, const SyntaxNode* node);
-void toInteger(CalcValue& value, const SyntaxNode* node);
-[[noreturn]] void raiseTypeMismatch(const char* expected, const CalcValue& value,
-                                    const SyntaxNode* node);
+// Where an error is raised: the script, and the position in its text of the expression to
+// blame. The code keeps positions, not the syntax tree, to raise its errors at.
+struct Site {
+    ScriptContext* context;
+    int32_t position;
+};
+[[noreturn]] void raiseAt(Errors code, Site site, const char* argument1, const char* argument2);
+
+// The value conversions that can fail, raising at the site to blame.
+void textToReal(CalcValue& value, Site site);
+void textToTimestamp(CalcValue& value, Site site);
+void textToInteger(CalcValue& value, const CalcValue& other, Site site);
+void toInteger(CalcValue& value, Site site);
+[[noreturn]] void raiseTypeMismatch(const char* expected, const CalcValue& value, Site site);
 
 // The general operations, with the type tables: result holds the left operand (the operand of
 // a negation) and receives the result; a text right operand is converted in place. They raise
-// at the operator node's links.
-void applyOperator(const SyntaxNode* node, CalcValue& result, CalcValue& right);
-void negateValue(const SyntaxNode* node, CalcValue& value);
+// at the operands' sites.
+void applyOperator(TokenKind op, CalcValue& result, CalcValue& right, Site left, Site rightSite);
+void negateValue(CalcValue& value, Site operand);
 // The comparison primitives; they may convert a Character operand in place.
-Truth compareEqual(CalcValue& left, CalcValue& right, const SyntaxNode* leftNode,
-                   const SyntaxNode* rightNode);
-Truth compareLessEqual(CalcValue& left, CalcValue& right, const SyntaxNode* leftNode,
-                       const SyntaxNode* rightNode);
+Truth compareEqual(CalcValue& left, CalcValue& right, Site leftSite, Site rightSite);
+Truth compareLessEqual(CalcValue& left, CalcValue& right, Site leftSite, Site rightSite);
 // NOT of a Truth: Unknown stays Unknown.
 Truth negation(Truth truth);
 

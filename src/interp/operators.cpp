@@ -71,8 +71,8 @@ void numericOp(TokenKind op, CalcValue& left, const CalcValue& right) {
 }
 
 // The text operand becomes a Real; a blank one makes the whole result Null (false).
-bool textOperandToReal(CalcValue& text, CalcValue& result, const SyntaxNode* node) {
-    textToReal(text, node);
+bool textOperandToReal(CalcValue& text, CalcValue& result, Site site) {
+    textToReal(text, site);
     if (text.type == NullValue) {
         makeNull(result);
         return false;
@@ -80,7 +80,7 @@ bool textOperandToReal(CalcValue& text, CalcValue& result, const SyntaxNode* nod
     return true;
 }
 
-void timeOp(TokenKind op, CalcValue& left, const CalcValue& right, const SyntaxNode* rightNode) {
+void timeOp(TokenKind op, CalcValue& left, const CalcValue& right, Site rightSite) {
     const Kind r = kindOf(right);
     if (r == Kind::Null) return makeNull(left);
     if (isNumeric(r)) {
@@ -88,26 +88,28 @@ void timeOp(TokenKind op, CalcValue& left, const CalcValue& right, const SyntaxN
         return;
     }
     if (op == Minus && r == Kind::Time) return setReal(left, Real, left.realValue - right.realValue);
-    raiseTypeMismatch(op == Plus ? "REAL or INT" : "TIMESTAMP, REAL or INT", right, rightNode);
+    raiseTypeMismatch(op == Plus ? "REAL or INT" : "TIMESTAMP, REAL or INT", right, rightSite);
 }
 
-void textLeftOp(TokenKind op, CalcValue& left, CalcValue& right, const SyntaxNode* node) {
+void textLeftOp(TokenKind op, CalcValue& left, CalcValue& right, Site leftSite, Site rightSite) {
     const Kind r = kindOf(right);
     if (op == Plus && r == Kind::Char) {
         left.textValue += right.textValue;
         return;
     }
-    if (!isNumeric(r)) raiseTypeMismatch(op == Plus ? "CHARACTER" : "INTEGER or REAL", right, node->right);
-    if (!textOperandToReal(left, left, node->left)) return;
+    if (!isNumeric(r)) {
+        raiseTypeMismatch(op == Plus ? "CHARACTER" : "INTEGER or REAL", right, rightSite);
+    }
+    if (!textOperandToReal(left, left, leftSite)) return;
     numericOp(op, left, right);
 }
 
-void numericLeftOp(TokenKind op, CalcValue& left, CalcValue& right, const SyntaxNode* node) {
+void numericLeftOp(TokenKind op, CalcValue& left, CalcValue& right, Site rightSite) {
     const Kind r = kindOf(right);
     if (r == Kind::Null) return makeNull(left);
-    if (r == Kind::Time || r == Kind::Obj) raiseTypeMismatch("REAL or INT", right, node->right);
+    if (r == Kind::Time || r == Kind::Obj) raiseTypeMismatch("REAL or INT", right, rightSite);
     if (r == Kind::Char) {
-        if (!textOperandToReal(right, left, node->right)) return;
+        if (!textOperandToReal(right, left, rightSite)) return;
         numericOp(op, left, right);
         return;
     }
@@ -115,36 +117,35 @@ void numericLeftOp(TokenKind op, CalcValue& left, CalcValue& right, const Syntax
 }
 
 // + - * / once both operands are evaluated: the left one in result, the right one in right.
-void applyArithmetic(const SyntaxNode* node, CalcValue& left, CalcValue& right) {
-    const TokenKind op = node->kind;
+void applyArithmetic(TokenKind op, CalcValue& left, CalcValue& right, Site leftSite,
+                     Site rightSite) {
     combineQuality(left, right);
     if (op == Divide && isZeroDivisor(right)) return makeNull(left);
     switch (kindOf(left)) {
     case Kind::Null: return makeNull(left);
     case Kind::Obj:
         raiseTypeMismatch(op == Plus || op == Minus ? "INT, REAL or TIMESTAMP" : "INT or REAL",
-                          left, node->left);
+                          left, leftSite);
     case Kind::Time:
-        if (op == Multiply || op == Divide) raiseTypeMismatch("INT or REAL", left, node->left);
-        return timeOp(op, left, right, node->right);
-    case Kind::Char: return textLeftOp(op, left, right, node);
-    default: return numericLeftOp(op, left, right, node);
+        if (op == Multiply || op == Divide) raiseTypeMismatch("INT or REAL", left, leftSite);
+        return timeOp(op, left, right, rightSite);
+    case Kind::Char: return textLeftOp(op, left, right, leftSite, rightSite);
+    default: return numericLeftOp(op, left, right, rightSite);
     }
 }
 
-void applyPower(const SyntaxNode* node, CalcValue& left, const CalcValue& right) {
+void applyPower(CalcValue& left, const CalcValue& right, Site leftSite, Site rightSite) {
     combineQuality(left, right);
     const Kind l = kindOf(left);
     const Kind r = kindOf(right);
     if (l == Kind::Null) return makeNull(left);
-    if (!isNumeric(l)) raiseTypeMismatch("INT or REAL", left, node->left);
+    if (!isNumeric(l)) raiseTypeMismatch("INT or REAL", left, leftSite);
     if (r == Kind::Null) return makeNull(left);
-    if (!isNumeric(r)) raiseTypeMismatch("REAL or INT", right, node->right);
+    if (!isNumeric(r)) raiseTypeMismatch("REAL or INT", right, rightSite);
     setReal(left, Real, std::pow(numberOf(left), numberOf(right)));
 }
 
-void applyConcatenate(const SyntaxNode* node, CalcValue& left, CalcValue& right) {
-    (void)node;
+void applyConcatenate(CalcValue& left, CalcValue& right) {
     toText(left);
     toText(right);
     left.textValue += right.textValue;
@@ -152,22 +153,22 @@ void applyConcatenate(const SyntaxNode* node, CalcValue& left, CalcValue& right)
 
 }  // namespace
 
-void applyOperator(const SyntaxNode* node, CalcValue& result, CalcValue& right) {
-    switch (node->kind) {
-    case Power: return applyPower(node, result, right);
-    case Concatenate: return applyConcatenate(node, result, right);
-    default: return applyArithmetic(node, result, right);
+void applyOperator(TokenKind op, CalcValue& result, CalcValue& right, Site left, Site rightSite) {
+    switch (op) {
+    case Power: return applyPower(result, right, left, rightSite);
+    case Concatenate: return applyConcatenate(result, right);
+    default: return applyArithmetic(op, result, right, left, rightSite);
     }
 }
 
-void negateValue(const SyntaxNode* node, CalcValue& value) {
+void negateValue(CalcValue& value, Site operand) {
     switch (kindOf(value)) {
     case Kind::Int:
         value.intValue = static_cast<int32_t>(0u - static_cast<uint32_t>(value.intValue));
         return;
     case Kind::Real: case Kind::Real4: value.realValue = -value.realValue; return;
     case Kind::Null: return;
-    default: raiseTypeMismatch("INT or REAL", value, node->left);
+    default: raiseTypeMismatch("INT or REAL", value, operand);
     }
 }
 
@@ -195,17 +196,17 @@ Truth compareTexts(Test test, const std::string& a, const std::string& b) {
 }
 
 // A Character operand read as a Real for the comparison; false when it was blank.
-bool textAsReal(CalcValue& text, const SyntaxNode* node) {
-    textToReal(text, node);
+bool textAsReal(CalcValue& text, Site site) {
+    textToReal(text, site);
     return text.type != NullValue;
 }
 
-bool textAsTimestamp(CalcValue& text, const SyntaxNode* node) {
-    textToTimestamp(text, node);
+bool textAsTimestamp(CalcValue& text, Site site) {
+    textToTimestamp(text, site);
     return text.type != NullValue;
 }
 
-Truth compareNumericLeft(Test test, CalcValue& l, CalcValue& r, const SyntaxNode* rn) {
+Truth compareNumericLeft(Test test, CalcValue& l, CalcValue& r, Site rn) {
     const Kind lk = kindOf(l);
     switch (kindOf(r)) {
     case Kind::Int:
@@ -230,7 +231,7 @@ Truth compareNumericLeft(Test test, CalcValue& l, CalcValue& r, const SyntaxNode
     }
 }
 
-Truth compareTextLeft(Test test, CalcValue& l, CalcValue& r, const SyntaxNode* ln) {
+Truth compareTextLeft(Test test, CalcValue& l, CalcValue& r, Site ln) {
     switch (kindOf(r)) {
     case Kind::Int:
         textToInteger(l, r, ln);
@@ -249,7 +250,7 @@ Truth compareTextLeft(Test test, CalcValue& l, CalcValue& r, const SyntaxNode* l
     }
 }
 
-Truth compareTimeLeft(Test test, CalcValue& l, CalcValue& r, const SyntaxNode* rn) {
+Truth compareTimeLeft(Test test, CalcValue& l, CalcValue& r, Site rn) {
     switch (kindOf(r)) {
     case Kind::Char:
         if (!textAsTimestamp(r, rn)) return Unknown;
@@ -260,7 +261,7 @@ Truth compareTimeLeft(Test test, CalcValue& l, CalcValue& r, const SyntaxNode* r
     }
 }
 
-Truth compare(Test test, CalcValue& l, CalcValue& r, const SyntaxNode* ln, const SyntaxNode* rn) {
+Truth compare(Test test, CalcValue& l, CalcValue& r, Site ln, Site rn) {
     switch (kindOf(l)) {
     case Kind::Int: case Kind::Real: case Kind::Real4: return compareNumericLeft(test, l, r, rn);
     case Kind::Char: return compareTextLeft(test, l, r, ln);
@@ -271,14 +272,12 @@ Truth compare(Test test, CalcValue& l, CalcValue& r, const SyntaxNode* ln, const
 
 }  // namespace
 
-Truth compareEqual(CalcValue& left, CalcValue& right, const SyntaxNode* leftNode,
-                   const SyntaxNode* rightNode) {
-    return compare(Test::Equal, left, right, leftNode, rightNode);
+Truth compareEqual(CalcValue& left, CalcValue& right, Site leftSite, Site rightSite) {
+    return compare(Test::Equal, left, right, leftSite, rightSite);
 }
 
-Truth compareLessEqual(CalcValue& left, CalcValue& right, const SyntaxNode* leftNode,
-                       const SyntaxNode* rightNode) {
-    return compare(Test::LessEqual, left, right, leftNode, rightNode);
+Truth compareLessEqual(CalcValue& left, CalcValue& right, Site leftSite, Site rightSite) {
+    return compare(Test::LessEqual, left, right, leftSite, rightSite);
 }
 
 Truth negation(Truth truth) {

@@ -1,34 +1,37 @@
-// The value conversions as the operators use them: a failure is raised at the node to blame,
+// The value conversions as the operators use them: a failure is raised at the site to blame,
 // with the value's text or type in the message.
 #include "interp/interpreter.h"
 
 namespace {
 
-void raiseIfFailed(Errors code, const CalcValue& value, const SyntaxNode* node,
-                   const char* expected) {
+void raiseIfFailed(Errors code, const CalcValue& value, Site site, const char* expected) {
     if (code == Success) return;
-    if (code == ExpectingTypeExpression) raiseTypeMismatch(expected, value, node);
-    raiseNodeError(code, node, value.textValue.c_str(), "");
+    if (code == ExpectingTypeExpression) raiseTypeMismatch(expected, value, site);
+    raiseAt(code, site, value.textValue.c_str(), "");
 }
 
 }  // namespace
 
-void raiseTypeMismatch(const char* expected, const CalcValue& value, const SyntaxNode* node) {
-    raiseNodeError(ExpectingTypeExpression, node, expected, typeName(value.type));
+void raiseAt(Errors code, Site site, const char* argument1, const char* argument2) {
+    raiseScriptError(code, *site.context, site.position, argument1, argument2);
 }
 
-void textToReal(CalcValue& value, const SyntaxNode* node) {
-    raiseIfFailed(textToReal(value), value, node, "");
+void raiseTypeMismatch(const char* expected, const CalcValue& value, Site site) {
+    raiseAt(ExpectingTypeExpression, site, expected, typeName(value.type));
 }
 
-void textToTimestamp(CalcValue& value, const SyntaxNode* node) {
-    raiseIfFailed(textToTimestamp(value), value, node, "");
+void textToReal(CalcValue& value, Site site) {
+    raiseIfFailed(textToReal(value), value, site, "");
 }
 
-void textToInteger(CalcValue& value, const CalcValue& other, const SyntaxNode* node) {
-    raiseIfFailed(textToInteger(value, other), value, node, "");
+void textToTimestamp(CalcValue& value, Site site) {
+    raiseIfFailed(textToTimestamp(value), value, site, "");
 }
 
-void toInteger(CalcValue& value, const SyntaxNode* node) {
-    raiseIfFailed(toInteger(value), value, node, "INT");
+void textToInteger(CalcValue& value, const CalcValue& other, Site site) {
+    raiseIfFailed(textToInteger(value, other), value, site, "");
+}
+
+void toInteger(CalcValue& value, Site site) {
+    raiseIfFailed(toInteger(value), value, site, "INT");
 }

@@ -14,6 +14,15 @@
 
 namespace {
 
+// An instruction's blame in the script its positions are in.
+struct Where {
+    ScriptContext* context;
+    const Blame& blame;
+    Site first() const { return {context, blame.first}; }
+    Site second() const { return {context, blame.second}; }
+    Site third() const { return {context, blame.third}; }
+};
+
 inline void markWritten(const Instr& in) { in.a->written = 1; }
 
 // A new value: Null, quality 0, no attributes; what a call hands its result in.
@@ -131,7 +140,7 @@ int operatorIndex(uint8_t kind) {
 }
 
 // + - * / by the type tables, then specialised for the kinds met.
-void arithmetic(Instr& in, const Blame& blame) {
+void arithmetic(Instr& in, const Where& where) {
     CalcValue& result = *in.a;
     CalcValue& left = *in.b;
     CalcValue& right = *in.c;
@@ -140,9 +149,9 @@ void arithmetic(Instr& in, const Blame& blame) {
     if (right.type == Character) {
         CalcValue copy;  // converted in place: the operand itself stays a text
         copyValue(copy, right);
-        applyOperator(blame.first, result, copy);
+        applyOperator(static_cast<TokenKind>(in.sub), result, copy, where.first(), where.second());
     } else {
-        applyOperator(blame.first, result, right);
+        applyOperator(static_cast<TokenKind>(in.sub), result, right, where.first(), where.second());
     }
     markWritten(in);
     const int index = operatorIndex(in.sub);
@@ -246,7 +255,7 @@ ZENTREL_HOT bool fastArithmetic(const Instr& in) {
     }
 }
 
-void power(const Instr& in, const Blame& blame) {
+void power(const Instr& in, const Where& where) {
     CalcValue& result = *in.a;
     CalcValue& left = *in.b;
     CalcValue& right = *in.c;
@@ -259,12 +268,12 @@ void power(const Instr& in, const Blame& blame) {
         setQuality(result, leftLevel, rightLevel);
     } else {
         if (&result != &left) copyValue(result, left);
-        applyOperator(blame.first, result, right);  // Power converts no text
+        applyOperator(Power, result, right, where.first(), where.second());  // converts no text
     }
     markWritten(in);
 }
 
-void concatenate(const Instr& in, const Blame& blame) {
+void concatenate(const Instr& in, const Where& where) {
     CalcValue& result = *in.a;
     const CalcValue& right = *in.c;
     if (&result == in.b && result.type == Character && right.type == Character) {
@@ -273,15 +282,15 @@ void concatenate(const Instr& in, const Blame& blame) {
         if (&result != in.b) copyValue(result, *in.b);
         CalcValue copy;
         copyValue(copy, right);
-        applyOperator(blame.first, result, copy);
+        applyOperator(Concatenate, result, copy, where.first(), where.second());
     }
     markWritten(in);
 }
 
-void negate(const Instr& in, const Blame& blame) {
+void negate(const Instr& in, const Where& where) {
     CalcValue& result = *in.a;
     if (&result != in.b) copyValue(result, *in.b);
-    negateValue(blame.first, result);
+    negateValue(result, where.first());
     markWritten(in);
 }
 
@@ -309,9 +318,9 @@ void qualityRead(const Instr& in) {
 }
 
 // X.STATUS = e or X.LEVEL = e: the value must be an Integer; the other quality follows.
-void setQualityOf(const Instr& in, const Blame& blame) {
+void setQualityOf(const Instr& in, const Where& where) {
     const CalcValue& value = *in.b;
-    if (value.type != Integer) raiseTypeMismatch("CHARACTER or INT", value, blame.first);
+    if (value.type != Integer) raiseTypeMismatch("CHARACTER or INT", value, where.first());
     CalcValue& stored = *in.a;
     const auto code = static_cast<int16_t>(value.intValue);
     if (static_cast<TokenKind>(in.sub) == Qstatus) {
@@ -325,22 +334,22 @@ void setQualityOf(const Instr& in, const Blame& blame) {
 
 // X.TIMESTAMP = e: a text is read as a date; a blank one leaves the time as it was, the entry
 // still counting as written.
-void setTime(const Instr& in, const Blame& blame) {
+void setTime(const Instr& in, const Where& where) {
     const CalcValue& value = *in.b;
     if (value.type == Character) {
         CalcValue date;
         copyValue(date, value);
-        textToTimestamp(date, blame.first);
+        textToTimestamp(date, where.first());
         if (date.type != NullValue) in.a->timestamp = date.realValue;
     } else if (value.type == TimestampValue) {
         in.a->timestamp = value.realValue;
     } else {
-        raiseTypeMismatch("TIMESTAMP", value, blame.first);
+        raiseTypeMismatch("TIMESTAMP", value, where.first());
     }
     in.a->written = 1;
 }
 
-Truth compareGeneric(uint8_t test, CalcValue& a, CalcValue& b, const Blame& blame) {
+Truth compareGeneric(uint8_t test, CalcValue& a, CalcValue& b, const Where& where) {
     // The primitives convert a text operand in place: they get copies of texts.
     CalcValue copyA, copyB;
     CalcValue* x = &a;
@@ -354,8 +363,8 @@ Truth compareGeneric(uint8_t test, CalcValue& a, CalcValue& b, const Blame& blam
         y = &copyB;
     }
     const Truth truth = (test & TestLessEqual) != 0
-                            ? compareLessEqual(*x, *y, blame.first, blame.second)
-                            : compareEqual(*x, *y, blame.first, blame.second);
+                            ? compareLessEqual(*x, *y, where.first(), where.second())
+                            : compareEqual(*x, *y, where.first(), where.second());
     return (test & TestNegated) != 0 ? negation(truth) : truth;
 }
 
@@ -380,11 +389,11 @@ ZENTREL_HOT Truth compareNumbers(uint8_t test, const CalcValue& a, const CalcVal
     return truthOf(holds, test);
 }
 
-Truth compare(Instr& in, const Blame& blame) {
+Truth compare(Instr& in, const Where& where) {
     CalcValue& a = *in.b;
     CalcValue& b = *in.c;
     const ValueType typeA = a.type, typeB = b.type;
-    const Truth truth = compareGeneric(in.sub, a, b, blame);
+    const Truth truth = compareGeneric(in.sub, a, b, where);
     if (typeA == Integer && typeB == Integer) {
         in.op = static_cast<Op>(static_cast<int>(Op::CompareInt) + (in.sub & 3));
     } else if (isNumber(typeA) && isNumber(typeB)) {
@@ -397,34 +406,33 @@ Truth compare(Instr& in, const Blame& blame) {
 
 // Two Integers by the test kTest (a CompareTest); the generic form for other kinds.
 template <int kTest>
-ZENTREL_HOT Truth integerCompare(Instr& in, const Blame& blame) {
+ZENTREL_HOT Truth integerCompare(Instr& in, const Where& where) {
     const CalcValue& a = *in.b;
     const CalcValue& b = *in.c;
-    if (a.type != Integer || b.type != Integer) return compare(in, blame);
+    if (a.type != Integer || b.type != Integer) return compare(in, where);
     const bool holds = (kTest & TestLessEqual) != 0 ? a.intValue <= b.intValue
                                                     : a.intValue == b.intValue;
     return holds != ((kTest & TestNegated) != 0) ? True : False;
 }
 
 // A case value against the selector, which keeps any conversion for the later case values.
-bool caseGeneric(const Instr& in, const Blame& blame) {
+bool caseGeneric(const Instr& in, const Where& where) {
     CalcValue& selector = *in.a;
-    const SyntaxNode* selectorNode = blame.first;
-    const SyntaxNode* test = blame.second;
+    const Site at = where.first(), low = where.second();
     CalcValue x;
     copyValue(x, *in.b);
     switch (static_cast<TokenKind>(in.sub)) {
-    case Equal: return compareEqual(selector, x, selectorNode, test->left) == True;
-    case Not_Equal: return compareEqual(selector, x, selectorNode, test->left) != True;
-    case Less_Equal: return compareLessEqual(selector, x, selectorNode, test->left) == True;
-    case Less: return compareLessEqual(x, selector, test->left, selectorNode) != True;
-    case Greater_Equal: return compareLessEqual(x, selector, test->left, selectorNode) == True;
-    case Greater: return compareLessEqual(selector, x, selectorNode, test->left) != True;
+    case Equal: return compareEqual(selector, x, at, low) == True;
+    case Not_Equal: return compareEqual(selector, x, at, low) != True;
+    case Less_Equal: return compareLessEqual(selector, x, at, low) == True;
+    case Less: return compareLessEqual(x, selector, low, at) != True;
+    case Greater_Equal: return compareLessEqual(x, selector, low, at) == True;
+    case Greater: return compareLessEqual(selector, x, at, low) != True;
     default: {
         CalcValue y;
         copyValue(y, *in.c);
-        return compareLessEqual(x, selector, test->left, selectorNode) == True &&
-               compareLessEqual(selector, y, selectorNode, test->right) == True;
+        return compareLessEqual(x, selector, low, at) == True &&
+               compareLessEqual(selector, y, at, where.third()) == True;
     }
     }
 }
@@ -448,10 +456,10 @@ ZENTREL_HOT bool caseIntegers(const Instr& in, bool& matches) {
     }
 }
 
-bool caseMatches(Instr& in, const Blame& blame) {
+bool caseMatches(Instr& in, const Where& where) {
     const bool integers = in.a->type == Integer && in.b->type == Integer &&
                           (in.c == nullptr || in.c->type == Integer);
-    const bool matches = caseGeneric(in, blame);
+    const bool matches = caseGeneric(in, where);
     in.op = !integers ? Op::Case : (in.sub == Equal ? Op::CaseIntEq : Op::CaseInt);
     return matches;
 }
@@ -488,8 +496,8 @@ ZENTREL_HOT bool forNext(const Instr& in) {
     return by > 0 ? next <= in.c->intValue : next >= in.c->intValue;
 }
 
-void hook(const Instr& in, const Blame& blame) {
-    const SyntaxNode* node = blame.first;
+void hook(const Instr& in, const HookNodes& nodes) {
+    const SyntaxNode* node = nodes.node;
     if (in.a != nullptr) renew(*in.a);
     switch (static_cast<TokenKind>(in.sub)) {
     case Function_Call: case Named_Call: return runFormulaCall(node, in.a);
@@ -498,17 +506,16 @@ void hook(const Instr& in, const Blame& blame) {
         return callMethod(node);
     case Index: return readElement(node, *in.a);
     default:  // Assign: a property or element write
-        if (node->kind == Property_Tok) return writeProperty(node, blame.second);
-        return writeElement(node, blame.second);
+        if (node->kind == Property_Tok) return writeProperty(node, nodes.value);
+        return writeElement(node, nodes.value);
     }
 }
 
-[[noreturn]] void raise(const Instr& in, const Blame& blame) {
-    const SyntaxNode* node = blame.first;
-    const char* described = describeToken(*node->context, node->kind, &node->value);
+[[noreturn]] void raise(const Instr& in, const Where& where) {
+    const char* described = in.b->textValue.c_str();
     const auto code = static_cast<Errors>(in.sub);
-    if (in.mask == 0) raiseNodeError(code, node, described, "");
-    raiseNodeError(code, node, in.mask == 1 ? "parameter" : "expression", described);
+    if (in.mask == 0) raiseAt(code, where.first(), described, "");
+    raiseAt(code, where.first(), in.mask == 1 ? "parameter" : "expression", described);
 }
 
 }  // namespace
@@ -543,6 +550,7 @@ void runCompiledScript(CompiledScript& script) {
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code;
     const Blame* const blame = script.blame;
+    ScriptContext* const context = script.context;
     Instr* ip = code;
     Truth last = True;
 #define DISPATCH() goto* kHandlers[static_cast<uint8_t>(ip->op)]
@@ -559,7 +567,7 @@ void runCompiledScript(CompiledScript& script) {
         }                             \
         NEXT();                       \
     } while (0)
-#define BLAME blame[ip - code]
+#define BLAME (Where{context, blame[ip - code]})
     DISPATCH();
 End:
     return;
@@ -599,7 +607,7 @@ QualityRead:
     NEXT();
 ToInteger:
     if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
-    toInteger(*ip->a, BLAME.first);
+    toInteger(*ip->a, BLAME.first());
     NEXT();
 SetQuality:
     setQualityOf(*ip, BLAME);
@@ -667,7 +675,7 @@ ForUp:
 ForDown:
     JUMP_IF(forNext<-1>(*ip));
 Hook:
-    hook(*ip, BLAME);
+    hook(*ip, script.hooks[blame[ip - code].first]);
     NEXT();
 #undef ZENTREL_FAST_HANDLER
 #undef ZENTREL_FAST_ADDRESS

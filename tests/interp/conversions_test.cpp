@@ -12,11 +12,11 @@
 
 namespace {
 
-// A node to blame, with a context that has a text for the line suffix.
+// A site to blame, in a context that has a text for the line suffix.
 class Blame {
 public:
     Blame() : parsed_("x = 1") {}
-    const SyntaxNode* node() { return parsed_.context().root->left; }
+    Site site() { return {&parsed_.context(), parsed_.context().root->left->position}; }
     const std::string& message() const { return parsed_.message(); }
 
 private:
@@ -43,11 +43,11 @@ TEST_P(TextToReal, ReadsOneNumberThatEndsTheText) {
     Blame blame;
     std::unique_ptr<CalcValue> value(text(GetParam().text));
     if (!GetParam().valid) {
-        EXPECT_THROW(textToReal(*value, blame.node()), ScriptError);
+        EXPECT_THROW(textToReal(*value, blame.site()), ScriptError);
         EXPECT_EQ(blame.message(), std::string("Invalid REAL value: \"") + GetParam().text + "\" at line 1");
         return;
     }
-    textToReal(*value, blame.node());
+    textToReal(*value, blame.site());
     EXPECT_EQ(value->type, GetParam().type);
     if (value->type == Real) {
         EXPECT_EQ(value->realValue, GetParam().number);
@@ -128,33 +128,33 @@ TEST(Integers, ConvertByTypeAndRefuseWhatIsNoInteger) {
     real.type = Real;
     real.realValue = -2.7;
     real.recordId = 3;
-    toInteger(real, blame.node());
+    toInteger(real, blame.site());
     EXPECT_EQ(real.type, Integer);
     EXPECT_EQ(real.intValue, -2);
     EXPECT_EQ(real.recordId, 0);
 
     CalcValue null;
     null.level = 1;
-    toInteger(null, blame.node());
+    toInteger(null, blame.site());
     EXPECT_EQ(null.type, NullValue) << "a Null stays Null";
 
     CalcValue huge;
     huge.type = Real;
     huge.realValue = 1e12;
-    toInteger(huge, blame.node());
+    toInteger(huge, blame.site());
     EXPECT_EQ(huge.intValue, INT32_MIN);
 
     std::unique_ptr<CalcValue> number(text(" 15 "));
-    toInteger(*number, blame.node());
+    toInteger(*number, blame.site());
     EXPECT_EQ(number->intValue, 15);
 
     std::unique_ptr<CalcValue> minimum(text("-2147483648"));
-    EXPECT_THROW(toInteger(*minimum, blame.node()), ScriptError);
+    EXPECT_THROW(toInteger(*minimum, blame.site()), ScriptError);
     EXPECT_EQ(blame.message(), "Invalid INTEGER value: \"-2147483648\" at line 1");
 
     CalcValue date;
     date.type = TimestampValue;
-    EXPECT_THROW(toInteger(date, blame.node()), ScriptError);
+    EXPECT_THROW(toInteger(date, blame.site()), ScriptError);
     EXPECT_EQ(blame.message(), "Expecting \"INT\" expression, found \"TIMESTAMP\" at line 1");
 }
 
