@@ -221,8 +221,7 @@ ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* n
                          const char* record, const char* field, double offset) {
     // Entries apart from the pool: lookups in a large table then touch entries packed
     // together, not entries scattered among the nodes.
-    auto* entry = new ParameterEntry{name, record, field, Unclassified, {}, nullptr, nullptr, 0,
-                                     offset, node->position, nullptr};
+    ParameterEntry* entry = newParameterEntry(context, name, record, field, offset, node->position);
     appendParameter(context, entry);
     attachHostParameter(context, *entry);
     return entry;

@@ -3,6 +3,7 @@
 // so names that compare equal land on the same hash; candidates are confirmed with
 // compareNames itself. Only the first entry of each name is indexed, which keeps the answer
 // that of a walk in table order.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -89,10 +90,13 @@ ParameterIndex::Slot makeSlot(uint64_t hash, ParameterEntry* entry) {
     return slot;
 }
 
+constexpr size_t kFirstSlots = 64;
+const ParameterIndex::Slot kEmptySlot{0, nullptr, {}, false};
+
 // Allocates before it touches the index, so a failed allocation leaves the index intact.
 void grow(ParameterIndex& index) {
-    std::vector<ParameterIndex::Slot> old(index.slots.empty() ? 64 : index.slots.size() * 2,
-                                          ParameterIndex::Slot{0, nullptr, {}, false});
+    std::vector<ParameterIndex::Slot> old(
+        index.slots.empty() ? kFirstSlots : index.slots.size() * 2, kEmptySlot);
     old.swap(index.slots);
     for (const auto& slot : old) {
         if (slot.entry != nullptr) *probe(index, slot.hash, slot.entry->name) = slot;
@@ -128,3 +132,14 @@ void appendParameter(ScriptContext& context, ParameterEntry* entry) {
 }
 
 void releaseParameterIndex(ParameterIndex* index) { delete index; }
+
+ParameterIndex* emptiedParameterIndex(ParameterIndex* index) {
+    // Emptying a large index would cost more than making a small one when it is needed.
+    if (index == nullptr || index->slots.size() > kFirstSlots) {
+        delete index;
+        return nullptr;
+    }
+    std::fill(index->slots.begin(), index->slots.end(), kEmptySlot);
+    index->used = 0;
+    return index;
+}

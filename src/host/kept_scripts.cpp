@@ -27,6 +27,11 @@ bool matches(const KeptScript& kept, const ScriptKey& key, size_t length) {
            kept.text.size() == length && std::memcmp(kept.text.data(), key.text, length) == 0;
 }
 
+void freeContext(ScriptContext* context) {
+    releaseContext(*context);
+    delete context;
+}
+
 // Counted for the tests that check a thread's store is freed.
 std::atomic<int32_t> liveStores{0};
 
@@ -35,7 +40,7 @@ class KeptScriptStore {
 public:
     KeptScriptStore() { liveStores.fetch_add(1, std::memory_order_relaxed); }
     ~KeptScriptStore() {
-        for (KeptScript& kept : scripts_) releaseKeptScript(kept.context);
+        for (KeptScript& kept : scripts_) freeContext(kept.context);
         liveStores.fetch_sub(1, std::memory_order_relaxed);
     }
     KeptScriptStore(const KeptScriptStore&) = delete;
@@ -69,6 +74,7 @@ private:
 // Trivially destructible: nothing runs when the thread's storage goes. The module frame frees
 // what it points to (releaseKeptScriptStore).
 thread_local KeptScriptStore* threadStore = nullptr;
+thread_local ScriptContext* recycledContext = nullptr;
 
 // May throw std::bad_alloc.
 KeptScriptStore& storeOfThisThread() {
@@ -98,15 +104,33 @@ void keepScript(ScriptContext* context, const ScriptKey& key) {
     }
 }
 
+ScriptContext* newScriptContext() {
+    ScriptContext* context = recycledContext;
+    if (context != nullptr) {
+        recycledContext = nullptr;
+        return context;
+    }
+    context = new ScriptContext;
+    initContext(*context);
+    return context;
+}
+
 void releaseKeptScript(ScriptContext* context) {
-    releaseContext(*context);
-    delete context;
+    if (recycledContext == nullptr) {
+        recycleContext(*context);
+        recycledContext = context;
+        return;
+    }
+    freeContext(context);
 }
 
 void releaseKeptScriptStore() {
     KeptScriptStore* store = threadStore;
     threadStore = nullptr;
     delete store;
+    ScriptContext* recycled = recycledContext;
+    recycledContext = nullptr;
+    if (recycled != nullptr) freeContext(recycled);
 }
 
 int32_t liveKeptScriptStores() { return liveStores.load(std::memory_order_relaxed); }

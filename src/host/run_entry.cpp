@@ -154,8 +154,7 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
         ScriptContext* context = takeKeptScript(key);
         const bool kept = context != nullptr;
         if (!kept) {
-            context = new ScriptContext;
-            initContext(*context);
+            context = newScriptContext();
             context->keltraxMode = keltraxMode;
             context->timeShiftCalls = timeShiftCalls;
         }
