@@ -12,6 +12,7 @@
 #include "binding/usage.h"
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
+#include "platform/ole_auto.h"
 
 namespace {
 
@@ -206,12 +207,37 @@ ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, con
     return parameter;
 }
 
+// The BSTR of the thread's binding state of the name's length, filled with the name; null for
+// a name too long, or not ASCII, which the code page may convert to another length.
+BSTR requestedName(NameRequests& names, const char* name) {
+    size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        if (length == NameRequests::kLongest || static_cast<unsigned char>(name[length]) >= 0x80) {
+            return nullptr;
+        }
+    }
+    BSTR& request = names.byLength[length];
+    if (request == nullptr) request = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (request == nullptr) return nullptr;
+    for (size_t i = 0; i < length; ++i) request[i] = static_cast<OLECHAR>(name[i]);
+    return request;
+}
+
+// The BSTR the host is asked for the entry in. A kept script asks for its names again on every
+// run: the entry keeps its own, made at its first run after binding. Binding asks once, in a
+// BSTR of its own refilled for the name, so that a script that is not run again makes none.
+BSTR hostNameFor(ScriptContext& context, ParameterEntry& entry) {
+    if (entry.hostName == nullptr && context.binder != nullptr) {
+        if (BSTR name = requestedName(context.binder->names, entry.name)) return name;
+    }
+    if (entry.hostName == nullptr) entry.hostName = bstrFromAnsi(entry.name);
+    return entry.hostName;
+}
+
 void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     if (context.simpleCalc != 0 || context.host == nullptr) return;
-    // The name's BSTR is kept with the entry: a kept script asks for it again on every run.
-    if (entry.hostName == nullptr) entry.hostName = bstrFromAnsi(entry.name);
     ICalcParameter* parameter = nullptr;
-    if (context.host->GetParameterByName(entry.hostName, &parameter) != S_OK) {
+    if (context.host->GetParameterByName(hostNameFor(context, entry), &parameter) != S_OK) {
         refuseParameter(context, parameter, entry.name, entry.position);
     }
     entry.hostParameter = parameter;
@@ -332,6 +358,10 @@ void bindTree(ScriptContext& context, SyntaxNode* list) {
         throw;
     }
     context.binder = nullptr;
+}
+
+NameRequests::~NameRequests() {
+    for (BSTR request : byLength) SysFreeString(request);
 }
 
 void releaseBinderLists() { releaseThreadScratch<BinderState>(); }
