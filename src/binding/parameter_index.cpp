@@ -3,10 +3,10 @@
 // so names that compare equal land on the same hash; candidates are confirmed with
 // compareNames itself. Only the first entry of each name is indexed, which keeps the answer
 // that of a walk in table order.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "binding/parameter_table.h"
@@ -139,7 +139,10 @@ ParameterIndex* emptiedParameterIndex(ParameterIndex* index) {
         delete index;
         return nullptr;
     }
-    std::fill(index->slots.begin(), index->slots.end(), kEmptySlot);
+    // An empty slot is all zero bits.
+    static_assert(std::is_trivially_copyable_v<ParameterIndex::Slot>);
+    std::memset(static_cast<void*>(index->slots.data()), 0,
+                index->slots.size() * sizeof(ParameterIndex::Slot));
     index->used = 0;
     return index;
 }
