@@ -53,6 +53,7 @@ struct ScriptContext {
     uint8_t callsFormulas;       // binding met a formula call, which consults the host
     CompiledScript* compiled;    // the interpreter's code, made at the first run, in the pool
     void (*releaseCompiled)(CompiledScript*);  // ends it before the pool goes; set with it
+    const char* keptText;        // the text the kept-script store keeps it under; pool text
     // Memory a recycled context keeps for its next script (recycleContext): pool blocks of the
     // least size, linked like the pool's, and entries, linked by next.
     void* poolSpare;

@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <string>
+#include <climits>
+#include <new>
 #include <vector>
 
 #include "binding/parameter_table.h"
@@ -16,7 +17,8 @@ constexpr size_t kKeptScripts = 8;
 constexpr int32_t kLargestKeptPool = 1 << 20;
 
 struct KeptScript {
-    std::string text;
+    const char* text;  // the context's copy
+    size_t length;
     int32_t keltraxMode;
     uint8_t timeShiftCalls;
     ScriptContext* context;
@@ -24,7 +26,7 @@ struct KeptScript {
 
 bool matches(const KeptScript& kept, const ScriptKey& key, size_t length) {
     return kept.keltraxMode == key.keltraxMode && kept.timeShiftCalls == key.timeShiftCalls &&
-           kept.text.size() == length && std::memcmp(kept.text.data(), key.text, length) == 0;
+           kept.length == length && std::memcmp(kept.text, key.text, length) == 0;
 }
 
 void freeContext(ScriptContext* context) {
@@ -57,14 +59,21 @@ public:
         return nullptr;
     }
 
-    // May throw std::bad_alloc, with the context still the caller's.
+    // May throw, with the context still the caller's.
     void keep(ScriptContext* context, const ScriptKey& key) {
-        KeptScript kept{key.text, key.keltraxMode, key.timeShiftCalls, context};
+        const size_t length = std::strlen(key.text);
+        if (length >= static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
+        // Into the pool, once: a script taken and kept again is kept under the same text.
+        if (context->keptText == nullptr) {
+            context->keptText = poolCopyText(key.text, static_cast<int32_t>(length), *context);
+        }
+        const KeptScript kept{context->keptText, length, key.keltraxMode, key.timeShiftCalls,
+                              context};
         if (scripts_.size() == kKeptScripts) {
             releaseKeptScript(scripts_.back().context);
             scripts_.pop_back();
         }
-        scripts_.insert(scripts_.begin(), std::move(kept));
+        scripts_.insert(scripts_.begin(), kept);
     }
 
 private:
@@ -95,6 +104,8 @@ void keepScript(ScriptContext* context, const ScriptKey& key) {
         return releaseKeptScript(context);
     }
     resetParameters(context->parameters);
+    // Before the keep, whose copy of the text into the pool then reports to no host if it
+    // runs out.
     context->host = nullptr;
     context->text = nullptr;
     try {
