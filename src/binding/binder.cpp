@@ -243,12 +243,13 @@ void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     entry.hostParameter = parameter;
 }
 
-ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
-                         const char* record, const char* field, double offset) {
+// The entry of a name whose lookup found none.
+ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const ParameterLookup& missed,
+                         const char* name, const char* record, const char* field, double offset) {
     // Entries apart from the pool: lookups in a large table then touch entries packed
     // together, not entries scattered among the nodes.
     ParameterEntry* entry = newParameterEntry(context, name, record, field, offset, node->position);
-    appendParameter(context, entry);
+    appendParameter(context, entry, &missed);
     attachHostParameter(context, *entry);
     return entry;
 }
@@ -295,8 +296,11 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
                 if (*c == '.') *c = '_';
             }
         }
-        ParameterEntry* entry = findParameter(context, node->value.text);
-        if (entry == nullptr) entry = addEntry(context, node, node->value.text, nullptr, nullptr, 0);
+        const ParameterLookup lookup = lookUpParameter(context, node->value.text);
+        ParameterEntry* entry = lookup.entry;
+        if (entry == nullptr) {
+            entry = addEntry(context, node, lookup, node->value.text, nullptr, nullptr, 0);
+        }
         node->parameter = entry;
         return entry;
     }
@@ -315,10 +319,11 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
         field = node->right->value.text;
         key = formatKey("{%s}:{%s}", record, field, 0);
     }
-    ParameterEntry* entry = findParameter(context, key.c_str());
+    const ParameterLookup lookup = lookUpParameter(context, key.c_str());
+    ParameterEntry* entry = lookup.entry;
     if (entry == nullptr) {
         const char* name = poolCopyText(key.data(), static_cast<int32_t>(key.size()), context);
-        entry = addEntry(context, node, name, record, field, offset);
+        entry = addEntry(context, node, lookup, name, record, field, offset);
     }
     node->parameter = entry;
     return entry;

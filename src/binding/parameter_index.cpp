@@ -110,7 +110,16 @@ ParameterEntry* findParameter(const ScriptContext& context, const char* name) {
     return probe(*context.index, nameHash(name), name)->entry;
 }
 
-void appendParameter(ScriptContext& context, ParameterEntry* entry) {
+ParameterLookup lookUpParameter(const ScriptContext& context, const char* name) {
+    const uint64_t hash = nameHash(name);
+    if (context.index == nullptr || context.index->slots.empty()) return {nullptr, hash, 0, 0};
+    ParameterIndex& index = *context.index;
+    const ParameterIndex::Slot* slot = probe(index, hash, name);
+    return {slot->entry, hash, static_cast<size_t>(slot - index.slots.data()), index.slots.size()};
+}
+
+void appendParameter(ScriptContext& context, ParameterEntry* entry,
+                     const ParameterLookup* missed) {
     // Into the table first: the table owns the entry even if indexing runs out of memory.
     entry->next = nullptr;
     if (context.lastParameter != nullptr) {
@@ -123,8 +132,11 @@ void appendParameter(ScriptContext& context, ParameterEntry* entry) {
     if (context.index == nullptr) context.index = new ParameterIndex;
     ParameterIndex& index = *context.index;
     if ((index.used + 1) * 2 > index.slots.size()) grow(index);
-    const uint64_t hash = nameHash(entry->name);
-    ParameterIndex::Slot* slot = probe(index, hash, entry->name);
+    const uint64_t hash = missed != nullptr ? missed->hash : nameHash(entry->name);
+    // The slot the lookup ended on is still the one, unless the index has grown since.
+    ParameterIndex::Slot* slot = missed != nullptr && missed->slots == index.slots.size()
+                                     ? &index.slots[missed->slot]
+                                     : probe(index, hash, entry->name);
     if (slot->entry == nullptr) {
         *slot = makeSlot(hash, entry);
         ++index.used;

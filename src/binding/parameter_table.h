@@ -53,8 +53,19 @@ ICalcParameter* hostParameterOf(const ParameterEntry& entry);
 // compareNames: the first entry in table order that names the same thing.
 struct ParameterIndex;
 ParameterEntry* findParameter(const ScriptContext& context, const char* name);
-// Appends the entry to the table and the index.
-void appendParameter(ScriptContext& context, ParameterEntry* entry);
+// A lookup's answer, the entry or null, with what appending an entry of that name next needs:
+// the name's hash, and the slot the lookup ended on in an index of that many slots.
+struct ParameterLookup {
+    ParameterEntry* entry;
+    uint64_t hash;
+    size_t slot;
+    size_t slots;
+};
+ParameterLookup lookUpParameter(const ScriptContext& context, const char* name);
+// Appends the entry to the table and the index; missed, when given, is the lookup of the
+// entry's name that found none, with nothing appended since.
+void appendParameter(ScriptContext& context, ParameterEntry* entry,
+                     const ParameterLookup* missed = nullptr);
 void releaseParameterIndex(ParameterIndex* index);
 // The index emptied for another table, or null after releasing one too large to keep.
 ParameterIndex* emptiedParameterIndex(ParameterIndex* index);
