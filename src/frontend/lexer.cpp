@@ -9,34 +9,13 @@
 
 namespace {
 
-constexpr bool isBlank(int32_t c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
-constexpr bool isDigit(int32_t c) { return c >= '0' && c <= '9'; }
-constexpr bool isLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isBlank(int32_t c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
+bool isDigit(int32_t c) { return c >= '0' && c <= '9'; }
+bool isLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Classes of bytes, taken as unsigned, for the scanner's common cases: one load in place of
-// a chain of comparisons.
-enum CharClass : uint8_t {
-    kNameChar = 1,           // letter, digit, _, # or $
-    kNameCharInKeltrax = 2,  // the same or the dot, in the naming mode
-    kBlankChar = 4,
-    kLetterChar = 8,
-};
-
-constexpr std::array<uint8_t, 256> makeCharClasses() {
-    std::array<uint8_t, 256> classes{};
-    for (int32_t c = 0; c < 128; ++c) {
-        const bool name = isLetter(c) || isDigit(c) || c == '_' || c == '#' || c == '$';
-        classes[static_cast<size_t>(c)] = static_cast<uint8_t>(
-            (name ? kNameChar | kNameCharInKeltrax : 0) | (c == '.' ? kNameCharInKeltrax : 0) |
-            (isBlank(c) ? kBlankChar : 0) | (isLetter(c) ? kLetterChar : 0));
-    }
-    return classes;
-}
-
-constexpr std::array<uint8_t, 256> kCharClasses = makeCharClasses();
-
-bool hasClass(int32_t c, uint8_t mask) {
-    return (kCharClasses[static_cast<unsigned char>(c)] & mask) != 0;
+bool isNameChar(int32_t c, bool keltrax) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '#' || c == '$' ||
+           (keltrax && c == '.');
 }
 
 // Consumes characters while they satisfy the predicate. The predicate is false for the
@@ -70,11 +49,13 @@ void setToken(ScriptContext& context, TokenKind kind) {
 
 // name -> letter {letter | digit | _ | # | $ | . (naming mode)}, at most 600 characters
 void scanName(ScriptContext& context) {
-    const uint8_t nameChar = context.keltraxMode != 0 ? kNameCharInKeltrax : kNameChar;
+    const bool keltrax = context.keltraxMode != 0;
     const char* start = context.text + context.tokenStart;
     const int32_t limit = context.tokenStart + kMaxNameLength;
     int32_t position = context.position;  // the lookahead; the first letter is consumed
-    while (position < limit && hasClass(context.text[position], nameChar)) ++position;
+    while (position < limit && isNameChar(static_cast<signed char>(context.text[position]), keltrax)) {
+        ++position;
+    }
     context.position = position;
     context.lookahead = static_cast<signed char>(context.text[position]);
     const int32_t length = position - context.tokenStart;
@@ -210,56 +191,8 @@ void scanTime(ScriptContext& context, const NumberText& hoursText) {
     context.tokenValue.real = stored;
 }
 
-// Powers of ten a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-// Digits of a number read straight from the text: below 2^53, so that its digits make an exact
-// double, and far below the longest number text.
-constexpr int32_t kPlainDigits = 15;
-
-// The common numbers, read straight from the text after their first digit: an integer, or
-// digits with a point and digits, of kPlainDigits digits at most. A real is then its digits
-// divided by an exact power of ten, which one rounding makes the double nearest to the number,
-// as strtod reads it. False, with the context left alone, for anything else: the general
-// reading below takes it, errors and all.
-bool scanPlainNumber(ScriptContext& context) {
-    const char* text = context.text;
-    int32_t end = context.tokenStart;
-    uint64_t digits = 0;
-    int32_t count = 0;
-    int32_t decimals = 0;
-    for (bool point = false;; ++end) {
-        const char c = text[end];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (!isDigit(c)) break;
-        if (++count > kPlainDigits) return false;
-        digits = digits * 10 + static_cast<uint64_t>(c - '0');
-        decimals += point ? 1 : 0;
-    }
-    const bool real = text[end - 1] == '.' || decimals > 0;
-    const char next = text[end];
-    if (next == 'E' || next == 'e' || (!real && next == ':')) return false;
-    if (real) {
-        auto* stored = static_cast<double*>(poolAlloc(sizeof(double), context));
-        *stored = static_cast<double>(digits) / kExactPowersOfTen[decimals];
-        context.tokenKind = Real_Const;
-        context.tokenValue.real = stored;
-    } else {
-        if (digits > INT32_MAX) return false;
-        context.tokenKind = Int_Const;
-        context.tokenValue.integer = static_cast<int32_t>(digits);
-    }
-    context.position = end;
-    context.lookahead = static_cast<signed char>(next);
-    return true;
-}
-
 // number -> digits [. digits] [exponent] | digits exponent | digits time | . digits [exponent]
 void scanNumber(ScriptContext& context, int32_t first) {
-    if (scanPlainNumber(context)) return;
     NumberText number;
     appendDigit(context, number, first);
     readDigits(context, number);
@@ -315,9 +248,9 @@ void scanOperator(ScriptContext& context, int32_t second, TokenKind withSecond,
     }
 }
 
-// Tokens of one character that nothing can extend, for bytes taken as unsigned.
-constexpr std::array<TokenKind, 256> makeSingleTokens() {
-    std::array<TokenKind, 256> single{};
+// Tokens of one character that nothing can extend.
+constexpr std::array<TokenKind, 128> makeSingleTokens() {
+    std::array<TokenKind, 128> single{};
     for (auto& kind : single) kind = No_Token;
     single['\n'] = New_Line;
     single['('] = Left_Bracket;
@@ -335,12 +268,33 @@ constexpr std::array<TokenKind, 256> makeSingleTokens() {
     return single;
 }
 
-constexpr std::array<TokenKind, 256> kSingleTokens = makeSingleTokens();
+constexpr std::array<TokenKind, 128> kSingleTokens = makeSingleTokens();
 
-TokenKind singleToken(int32_t c) { return kSingleTokens[static_cast<unsigned char>(c)]; }
+// The common case kept in registers: blanks, then a one-character token. Returns false, with
+// the blanks consumed, when the token is anything else.
+bool scanSimpleToken(ScriptContext& context) {
+    const char* text = context.text;
+    if (text == nullptr) return false;
+    int32_t position = context.position;
+    int32_t ch = context.lookahead;
+    while (isBlank(ch)) ch = static_cast<signed char>(text[++position]);
+    const TokenKind kind = ch > 0 ? kSingleTokens[static_cast<size_t>(ch)] : No_Token;
+    if (kind == No_Token) {
+        context.position = position;
+        context.lookahead = ch;
+        return false;
+    }
+    context.tokenStart = position;
+    context.position = position + 1;
+    context.lookahead = static_cast<signed char>(text[position + 1]);
+    setToken(context, kind);
+    return true;
+}
 
-// Every token but the common ones scanToken reads itself; a blank may start it.
-[[gnu::noinline]] void scanOtherToken(ScriptContext& context) {
+}  // namespace
+
+void scanToken(ScriptContext& context) {
+    if (scanSimpleToken(context)) return;
     for (;;) {
         const int32_t ch = context.lookahead;
         context.tokenStart = context.position;
@@ -371,8 +325,8 @@ TokenKind singleToken(int32_t c) { return kSingleTokens[static_cast<unsigned cha
             return;
         case '.': scanDot(context); return;
         default:
-            if (singleToken(ch) != No_Token) {
-                setToken(context, singleToken(ch));
+            if (ch > 0 && kSingleTokens[static_cast<size_t>(ch)] != No_Token) {
+                setToken(context, kSingleTokens[static_cast<size_t>(ch)]);
             } else if (isDigit(ch)) {
                 scanNumber(context, ch);
             } else if (isLetter(ch)) {
@@ -383,34 +337,4 @@ TokenKind singleToken(int32_t c) { return kSingleTokens[static_cast<unsigned cha
             return;
         }
     }
-}
-
-}  // namespace
-
-// The common tokens kept in registers, with no frame of their own: blanks, then a
-// one-character token or the start of a name; the rest goes to scanOtherToken.
-void scanToken(ScriptContext& context) {
-    const char* text = context.text;
-    if (text != nullptr) {
-        int32_t position = context.position;
-        int32_t ch = context.lookahead;
-        while (hasClass(ch, kBlankChar)) ch = static_cast<signed char>(text[++position]);
-        const TokenKind kind = singleToken(ch);
-        if (kind != No_Token) {
-            context.tokenStart = position;
-            context.position = position + 1;
-            context.lookahead = static_cast<signed char>(text[position + 1]);
-            setToken(context, kind);
-            return;
-        }
-        context.tokenStart = position;
-        if (hasClass(ch, kLetterChar)) {
-            context.position = position + 1;  // the first letter, consumed
-            scanName(context);
-            return;
-        }
-        context.position = position;
-        context.lookahead = ch;
-    }
-    scanOtherToken(context);
 }
