@@ -1,5 +1,4 @@
 // The process-wide reserved-word table: 512 chains, built once, read-only afterwards.
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -14,8 +13,7 @@ constexpr int32_t kChainCount = 512;
 constexpr int32_t kLongestReservedWord = 18;  // QSTATUS_CLAMPED_HI
 
 struct ReservedWord {
-    const char* word;  // upper case
-    int32_t length;
+    const char* word;
     TokenKind kind;
     ReservedWord* next;
 };
@@ -30,33 +28,18 @@ int32_t shortestReservedWord = kLongestReservedWord;
 alignas(64) std::atomic<bool> initPending{false};
 alignas(64) std::once_flag initOnce;
 
-// Names are looked up as they are written: a to z read as upper case, by a table for bytes
-// taken as unsigned.
-constexpr std::array<char, 256> makeUpper() {
-    std::array<char, 256> upper{};
-    for (size_t c = 0; c < upper.size(); ++c) {
-        upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return upper;
-}
-
-constexpr std::array<char, 256> kUpper = makeUpper();
-
-char upperOf(char c) { return kUpper[static_cast<unsigned char>(c)]; }
-
 int32_t hashWord(const char* word, int32_t length) {
-    int32_t hash = static_cast<int32_t>(static_cast<signed char>(upperOf(word[0]))) * 16;
+    int32_t hash = static_cast<int32_t>(static_cast<signed char>(word[0])) * 16;
     int32_t sum = 0;
-    for (int32_t i = 1; i < length; ++i) sum += static_cast<signed char>(upperOf(word[i]));
+    for (int32_t i = 1; i < length; ++i) sum += static_cast<signed char>(word[i]);
     return (hash ^ sum) & (kChainCount - 1);
 }
 
-bool sameWord(const ReservedWord& entry, const char* name, int32_t length) {
-    if (entry.length != length) return false;
+bool sameWord(const char* word, const char* upper, int32_t length) {
     for (int32_t i = 0; i < length; ++i) {
-        if (entry.word[i] != upperOf(name[i])) return false;
+        if (word[i] != upper[i]) return false;
     }
-    return true;
+    return word[length] == '\0';
 }
 
 }  // namespace
@@ -75,7 +58,7 @@ void initFrontEnd() {
         int32_t length = 0;
         while (word[length] != '\0') ++length;
         ReservedWord*& chain = chains[hashWord(word, length)];
-        *entry = ReservedWord{word, length, kind, chain};
+        *entry = ReservedWord{word, kind, chain};
         chain = entry;
         const auto initial = static_cast<unsigned char>(word[0]);
         reservedInitial[initial] = true;
@@ -100,9 +83,15 @@ TokenKind lookupReservedWord(const char* name, int32_t length) {
         !reservedInitial[static_cast<unsigned char>(name[0])]) {
         return Name;
     }
-    for (const ReservedWord* entry = chains[hashWord(name, length)]; entry != nullptr;
+    char upper[kLongestReservedWord + 1];
+    for (int32_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    upper[length] = '\0';
+    for (const ReservedWord* entry = chains[hashWord(upper, length)]; entry != nullptr;
          entry = entry->next) {
-        if (sameWord(*entry, name, length)) return entry->kind;
+        if (sameWord(entry->word, upper, length)) return entry->kind;
     }
     return Name;
 }
