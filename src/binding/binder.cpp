@@ -12,6 +12,7 @@
 #include "binding/usage.h"
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
+#include "platform/ole_auto.h"
 
 namespace {
 
@@ -206,24 +207,49 @@ ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, con
     return parameter;
 }
 
+// The BSTR of the thread's binding state of the name's length, filled with the name; null for
+// a name too long, or not ASCII, which the code page may convert to another length.
+BSTR requestedName(NameRequests& names, const char* name) {
+    size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        if (length == NameRequests::kLongest || static_cast<unsigned char>(name[length]) >= 0x80) {
+            return nullptr;
+        }
+    }
+    BSTR& request = names.byLength[length];
+    if (request == nullptr) request = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (request == nullptr) return nullptr;
+    for (size_t i = 0; i < length; ++i) request[i] = static_cast<OLECHAR>(name[i]);
+    return request;
+}
+
+// The BSTR the host is asked for the entry in. A kept script asks for its names again on every
+// run: the entry keeps its own, made at its first run after binding. Binding asks once, in a
+// BSTR of its own refilled for the name, so that a script that is not run again makes none.
+BSTR hostNameFor(ScriptContext& context, ParameterEntry& entry) {
+    if (entry.hostName == nullptr && context.binder != nullptr) {
+        if (BSTR name = requestedName(context.binder->names, entry.name)) return name;
+    }
+    if (entry.hostName == nullptr) entry.hostName = bstrFromAnsi(entry.name);
+    return entry.hostName;
+}
+
 void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     if (context.simpleCalc != 0 || context.host == nullptr) return;
-    // The name's BSTR is kept with the entry: a kept script asks for it again on every run.
-    if (entry.hostName == nullptr) entry.hostName = bstrFromAnsi(entry.name);
     ICalcParameter* parameter = nullptr;
-    if (context.host->GetParameterByName(entry.hostName, &parameter) != S_OK) {
+    if (context.host->GetParameterByName(hostNameFor(context, entry), &parameter) != S_OK) {
         refuseParameter(context, parameter, entry.name, entry.position);
     }
     entry.hostParameter = parameter;
 }
 
-ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const char* name,
-                         const char* record, const char* field, double offset) {
+// The entry of a name whose lookup found none.
+ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const ParameterLookup& missed,
+                         const char* name, const char* record, const char* field, double offset) {
     // Entries apart from the pool: lookups in a large table then touch entries packed
     // together, not entries scattered among the nodes.
-    auto* entry = new ParameterEntry{name,    record,         field,  Unclassified, {}, nullptr,
-                                     nullptr, offset, node->position, nullptr};
-    appendParameter(context, entry);
+    ParameterEntry* entry = newParameterEntry(context, name, record, field, offset, node->position);
+    appendParameter(context, entry, &missed);
     attachHostParameter(context, *entry);
     return entry;
 }
@@ -270,8 +296,11 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
                 if (*c == '.') *c = '_';
             }
         }
-        ParameterEntry* entry = findParameter(context, node->value.text);
-        if (entry == nullptr) entry = addEntry(context, node, node->value.text, nullptr, nullptr, 0);
+        const ParameterLookup lookup = lookUpParameter(context, node->value.text);
+        ParameterEntry* entry = lookup.entry;
+        if (entry == nullptr) {
+            entry = addEntry(context, node, lookup, node->value.text, nullptr, nullptr, 0);
+        }
         node->parameter = entry;
         return entry;
     }
@@ -290,10 +319,11 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
         field = node->right->value.text;
         key = formatKey("{%s}:{%s}", record, field, 0);
     }
-    ParameterEntry* entry = findParameter(context, key.c_str());
+    const ParameterLookup lookup = lookUpParameter(context, key.c_str());
+    ParameterEntry* entry = lookup.entry;
     if (entry == nullptr) {
         const char* name = poolCopyText(key.data(), static_cast<int32_t>(key.size()), context);
-        entry = addEntry(context, node, name, record, field, offset);
+        entry = addEntry(context, node, lookup, name, record, field, offset);
     }
     node->parameter = entry;
     return entry;
@@ -333,6 +363,10 @@ void bindTree(ScriptContext& context, SyntaxNode* list) {
         throw;
     }
     context.binder = nullptr;
+}
+
+NameRequests::~NameRequests() {
+    for (BSTR request : byLength) SysFreeString(request);
 }
 
 void releaseBinderLists() { releaseThreadScratch<BinderState>(); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "binding/parameter_table.h"
@@ -89,10 +90,13 @@ ParameterIndex::Slot makeSlot(uint64_t hash, ParameterEntry* entry) {
     return slot;
 }
 
+constexpr size_t kFirstSlots = 64;
+const ParameterIndex::Slot kEmptySlot{0, nullptr, {}, false};
+
 // Allocates before it touches the index, so a failed allocation leaves the index intact.
 void grow(ParameterIndex& index) {
-    std::vector<ParameterIndex::Slot> old(index.slots.empty() ? 64 : index.slots.size() * 2,
-                                          ParameterIndex::Slot{0, nullptr, {}, false});
+    std::vector<ParameterIndex::Slot> old(
+        index.slots.empty() ? kFirstSlots : index.slots.size() * 2, kEmptySlot);
     old.swap(index.slots);
     for (const auto& slot : old) {
         if (slot.entry != nullptr) *probe(index, slot.hash, slot.entry->name) = slot;
@@ -106,7 +110,16 @@ ParameterEntry* findParameter(const ScriptContext& context, const char* name) {
     return probe(*context.index, nameHash(name), name)->entry;
 }
 
-void appendParameter(ScriptContext& context, ParameterEntry* entry) {
+ParameterLookup lookUpParameter(const ScriptContext& context, const char* name) {
+    const uint64_t hash = nameHash(name);
+    if (context.index == nullptr || context.index->slots.empty()) return {nullptr, hash, 0, 0};
+    ParameterIndex& index = *context.index;
+    const ParameterIndex::Slot* slot = probe(index, hash, name);
+    return {slot->entry, hash, static_cast<size_t>(slot - index.slots.data()), index.slots.size()};
+}
+
+void appendParameter(ScriptContext& context, ParameterEntry* entry,
+                     const ParameterLookup* missed) {
     // Into the table first: the table owns the entry even if indexing runs out of memory.
     entry->next = nullptr;
     if (context.lastParameter != nullptr) {
@@ -119,8 +132,11 @@ void appendParameter(ScriptContext& context, ParameterEntry* entry) {
     if (context.index == nullptr) context.index = new ParameterIndex;
     ParameterIndex& index = *context.index;
     if ((index.used + 1) * 2 > index.slots.size()) grow(index);
-    const uint64_t hash = nameHash(entry->name);
-    ParameterIndex::Slot* slot = probe(index, hash, entry->name);
+    const uint64_t hash = missed != nullptr ? missed->hash : nameHash(entry->name);
+    // The slot the lookup ended on is still the one, unless the index has grown since.
+    ParameterIndex::Slot* slot = missed != nullptr && missed->slots == index.slots.size()
+                                     ? &index.slots[missed->slot]
+                                     : probe(index, hash, entry->name);
     if (slot->entry == nullptr) {
         *slot = makeSlot(hash, entry);
         ++index.used;
@@ -128,3 +144,17 @@ void appendParameter(ScriptContext& context, ParameterEntry* entry) {
 }
 
 void releaseParameterIndex(ParameterIndex* index) { delete index; }
+
+ParameterIndex* emptiedParameterIndex(ParameterIndex* index) {
+    // Emptying a large index would cost more than making a small one when it is needed.
+    if (index == nullptr || index->slots.size() > kFirstSlots) {
+        delete index;
+        return nullptr;
+    }
+    // An empty slot is all zero bits.
+    static_assert(std::is_trivially_copyable_v<ParameterIndex::Slot>);
+    std::memset(static_cast<void*>(index->slots.data()), 0,
+                index->slots.size() * sizeof(ParameterIndex::Slot));
+    index->used = 0;
+    return index;
+}

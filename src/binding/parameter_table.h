@@ -35,9 +35,16 @@ struct ParameterEntry {
 
 // Releases the context's parameter table, then its pool.
 void releaseContext(ScriptContext& context);
+// Releases what the context's script holds and makes the context as initContext does, for
+// another script; some of its memory stays with it for that script: the emptied index, a few
+// entries and pool blocks.
+void recycleContext(ScriptContext& context);
 void releaseParameters(ParameterEntry* first);
 // Drops every entry's host parameter and value, as before its first run, keeping the table.
 void resetParameters(ParameterEntry* first);
+// A new Unclassified entry, not yet in the table; one of the context's spares when it has one.
+ParameterEntry* newParameterEntry(ScriptContext& context, const char* name, const char* record,
+                                  const char* field, double offset, int32_t position);
 // The entry's host parameter with one more reference taken, or null.
 ICalcParameter* hostParameterOf(const ParameterEntry& entry);
 
@@ -45,8 +52,21 @@ ICalcParameter* hostParameterOf(const ParameterEntry& entry);
 // compareNames: the first entry in table order that names the same thing.
 struct ParameterIndex;
 ParameterEntry* findParameter(const ScriptContext& context, const char* name);
-// Appends the entry to the table and the index.
-void appendParameter(ScriptContext& context, ParameterEntry* entry);
+// A lookup's answer, the entry or null, with what appending an entry of that name next needs:
+// the name's hash, and the slot the lookup ended on in an index of that many slots.
+struct ParameterLookup {
+    ParameterEntry* entry;
+    uint64_t hash;
+    size_t slot;
+    size_t slots;
+};
+ParameterLookup lookUpParameter(const ScriptContext& context, const char* name);
+// Appends the entry to the table and the index; missed, when given, is the lookup of the
+// entry's name that found none, with nothing appended since.
+void appendParameter(ScriptContext& context, ParameterEntry* entry,
+                     const ParameterLookup* missed = nullptr);
 void releaseParameterIndex(ParameterIndex* index);
+// The index emptied for another table, or null after releasing one too large to keep.
+ParameterIndex* emptiedParameterIndex(ParameterIndex* index);
 
 #endif

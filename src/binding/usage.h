@@ -18,6 +18,19 @@
 
 #include "binding/parameter_table.h"
 #include "frontend/syntax_node.h"
+#include "platform/win_types.h"
+
+// BSTRs that binding asks the host for names in, one of each length, refilled for each request
+// and kept with the thread's binding state (hostNameFor in binder.cpp).
+struct NameRequests {
+    static constexpr size_t kLongest = 31;
+    BSTR byLength[kLongest + 1] = {};
+
+    NameRequests() = default;
+    ~NameRequests();
+    NameRequests(const NameRequests&) = delete;
+    NameRequests& operator=(const NameRequests&) = delete;
+};
 
 struct BinderState {
     // The left spines waiting for their right children.
@@ -32,6 +45,7 @@ struct BinderState {
     // that binding an IF allocates nothing.
     std::vector<ParameterEntry*> held;
     int32_t openBodies = 0;
+    NameRequests names;  // not cleared: what it holds is refilled for each request
 
     void clear() {
         spine.clear();

@@ -10,11 +10,39 @@ namespace {
 
 constexpr int32_t kMinimumBlock = 2048;
 constexpr int32_t kHeaderSize = 8;  // first word links to the previous block
+// Spares enough for the pool of an ordinary script; a recycled context holds no more.
+constexpr int32_t kSpareBlocks = 8;
 
 struct BlockHeader {
     void* previous;
 };
 static_assert(sizeof(BlockHeader) <= kHeaderSize);
+
+void*& previousOf(void* block) { return static_cast<BlockHeader*>(block)->previous; }
+
+void freeBlocks(void* block) {
+    while (block != nullptr) {
+        void* previous = previousOf(block);
+        std::free(block);
+        block = previous;
+    }
+}
+
+// A spare serves any block of the least size; null when the heap is exhausted.
+char* newBlock(ScriptContext& context, int32_t usable) {
+    if (usable == kMinimumBlock && context.poolSpare != nullptr) {
+        void* spare = context.poolSpare;
+        context.poolSpare = previousOf(spare);
+        return static_cast<char*>(spare);
+    }
+    return static_cast<char*>(std::malloc(static_cast<size_t>(usable) + kHeaderSize));
+}
+
+int32_t countBlocks(void* block) {
+    int32_t count = 0;
+    for (; block != nullptr; block = previousOf(block)) ++count;
+    return count;
+}
 
 }  // namespace
 
@@ -29,9 +57,9 @@ void* poolAllocBlock(int32_t size, ScriptContext& context) {
     }
     const int32_t usable = size > kMinimumBlock ? size : kMinimumBlock;
     if (context.poolTotal > INT32_MAX - usable) raiseScriptError(MemoryFull, context, 0, "", "");
-    auto* block = static_cast<char*>(std::malloc(static_cast<size_t>(usable) + kHeaderSize));
+    char* block = newBlock(context, usable);
     if (block == nullptr) raiseScriptError(MemoryFull, context, 0, "", "");
-    reinterpret_cast<BlockHeader*>(block)->previous = context.poolBlocks;
+    previousOf(block) = context.poolBlocks;
     context.poolBlocks = block;
     context.poolTotal += usable;
     char* result = block + kHeaderSize;
@@ -40,14 +68,32 @@ void* poolAllocBlock(int32_t size, ScriptContext& context) {
     return result;
 }
 
-void poolRelease(ScriptContext& context) {
-    void* block = context.poolBlocks;
-    while (block != nullptr) {
-        void* previous = static_cast<BlockHeader*>(block)->previous;
-        std::free(block);
-        block = previous;
+void poolRewind(ScriptContext& context) {
+    void* blocks = context.poolBlocks;
+    const int32_t count = countBlocks(blocks);
+    // Every block has at least the least size: the total is count times it only when each
+    // block has just that size.
+    const bool leastSizeOnly = context.poolTotal == count * kMinimumBlock;
+    if (blocks != nullptr && leastSizeOnly &&
+        count + countBlocks(context.poolSpare) <= kSpareBlocks) {
+        void* oldest = blocks;
+        while (previousOf(oldest) != nullptr) oldest = previousOf(oldest);
+        previousOf(oldest) = context.poolSpare;
+        context.poolSpare = blocks;
+    } else {
+        freeBlocks(blocks);
     }
     context.poolBlocks = nullptr;
+    context.poolCursor = nullptr;
+    context.poolRemaining = 0;
+    context.poolTotal = 0;
+}
+
+void poolRelease(ScriptContext& context) {
+    freeBlocks(context.poolBlocks);
+    freeBlocks(context.poolSpare);
+    context.poolBlocks = nullptr;
+    context.poolSpare = nullptr;
     context.poolCursor = nullptr;
     context.poolRemaining = 0;
     context.poolTotal = 0;

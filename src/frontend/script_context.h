@@ -53,6 +53,11 @@ struct ScriptContext {
     uint8_t callsFormulas;       // binding met a formula call, which consults the host
     CompiledScript* compiled;    // the interpreter's code, made at the first run, in the pool
     void (*releaseCompiled)(CompiledScript*);  // ends it before the pool goes; set with it
+    const char* keptText;        // the text the kept-script store keeps it under; pool text
+    // Memory a recycled context keeps for its next script (recycleContext): pool blocks of the
+    // least size, linked like the pool's, and entries, linked by next.
+    void* poolSpare;
+    ParameterEntry* spareEntries;
 };
 
 // Deepest nesting of brackets, operators and blocks the parser and binder accept; deeper
@@ -94,7 +99,11 @@ inline char* poolCopyText(const char* text, int32_t length, ScriptContext& conte
     copy[length] = '\0';
     return copy;
 }
+// Frees the pool, spare blocks included.
 void poolRelease(ScriptContext& context);
+// Empties the pool for the context's next script. A few blocks of the least size are kept as
+// spares, which the pool takes before it allocates; the rest are freed.
+void poolRewind(ScriptContext& context);
 
 // Formats the message, reports it to the host (message, then position) and throws.
 [[noreturn]] void raiseScriptError(Errors code, ScriptContext& context, int32_t position,

@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <string>
+#include <climits>
+#include <new>
 #include <vector>
 
 #include "binding/parameter_table.h"
@@ -16,7 +17,8 @@ constexpr size_t kKeptScripts = 8;
 constexpr int32_t kLargestKeptPool = 1 << 20;
 
 struct KeptScript {
-    std::string text;
+    const char* text;  // the context's copy
+    size_t length;
     int32_t keltraxMode;
     uint8_t timeShiftCalls;
     ScriptContext* context;
@@ -24,7 +26,12 @@ struct KeptScript {
 
 bool matches(const KeptScript& kept, const ScriptKey& key, size_t length) {
     return kept.keltraxMode == key.keltraxMode && kept.timeShiftCalls == key.timeShiftCalls &&
-           kept.text.size() == length && std::memcmp(kept.text.data(), key.text, length) == 0;
+           kept.length == length && std::memcmp(kept.text, key.text, length) == 0;
+}
+
+void freeContext(ScriptContext* context) {
+    releaseContext(*context);
+    delete context;
 }
 
 // Counted for the tests that check a thread's store is freed.
@@ -35,7 +42,7 @@ class KeptScriptStore {
 public:
     KeptScriptStore() { liveStores.fetch_add(1, std::memory_order_relaxed); }
     ~KeptScriptStore() {
-        for (KeptScript& kept : scripts_) releaseKeptScript(kept.context);
+        for (KeptScript& kept : scripts_) freeContext(kept.context);
         liveStores.fetch_sub(1, std::memory_order_relaxed);
     }
     KeptScriptStore(const KeptScriptStore&) = delete;
@@ -46,34 +53,37 @@ public:
         for (size_t i = 0; i < scripts_.size(); ++i) {
             if (!matches(scripts_[i], key, length)) continue;
             ScriptContext* context = scripts_[i].context;
-            spareText_ = std::move(scripts_[i].text);
             scripts_.erase(scripts_.begin() + static_cast<std::ptrdiff_t>(i));
             return context;
         }
         return nullptr;
     }
 
-    // May throw std::bad_alloc, with the context still the caller's.
+    // May throw, with the context still the caller's.
     void keep(ScriptContext* context, const ScriptKey& key) {
-        spareText_.assign(key.text);
-        KeptScript kept{std::move(spareText_), key.keltraxMode, key.timeShiftCalls, context};
+        const size_t length = std::strlen(key.text);
+        if (length >= static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
+        // Into the pool, once: a script taken and kept again is kept under the same text.
+        if (context->keptText == nullptr) {
+            context->keptText = poolCopyText(key.text, static_cast<int32_t>(length), *context);
+        }
+        const KeptScript kept{context->keptText, length, key.keltraxMode, key.timeShiftCalls,
+                              context};
         if (scripts_.size() == kKeptScripts) {
             releaseKeptScript(scripts_.back().context);
             scripts_.pop_back();
         }
-        scripts_.insert(scripts_.begin(), std::move(kept));
+        scripts_.insert(scripts_.begin(), kept);
     }
 
 private:
     std::vector<KeptScript> scripts_;
-    // The text of the script last taken: kept again after its run, it goes back into the same
-    // buffer, so that a kept run allocates nothing here.
-    std::string spareText_;
 };
 
 // Trivially destructible: nothing runs when the thread's storage goes. The module frame frees
 // what it points to (releaseKeptScriptStore).
 thread_local KeptScriptStore* threadStore = nullptr;
+thread_local ScriptContext* recycledContext = nullptr;
 
 // May throw std::bad_alloc.
 KeptScriptStore& storeOfThisThread() {
@@ -94,6 +104,8 @@ void keepScript(ScriptContext* context, const ScriptKey& key) {
         return releaseKeptScript(context);
     }
     resetParameters(context->parameters);
+    // Before the keep, whose copy of the text into the pool then reports to no host if it
+    // runs out.
     context->host = nullptr;
     context->text = nullptr;
     try {
@@ -103,15 +115,33 @@ void keepScript(ScriptContext* context, const ScriptKey& key) {
     }
 }
 
+ScriptContext* newScriptContext() {
+    ScriptContext* context = recycledContext;
+    if (context != nullptr) {
+        recycledContext = nullptr;
+        return context;
+    }
+    context = new ScriptContext;
+    initContext(*context);
+    return context;
+}
+
 void releaseKeptScript(ScriptContext* context) {
-    releaseContext(*context);
-    delete context;
+    if (recycledContext == nullptr) {
+        recycleContext(*context);
+        recycledContext = context;
+        return;
+    }
+    freeContext(context);
 }
 
 void releaseKeptScriptStore() {
     KeptScriptStore* store = threadStore;
     threadStore = nullptr;
     delete store;
+    ScriptContext* recycled = recycledContext;
+    recycledContext = nullptr;
+    if (recycled != nullptr) freeContext(recycled);
 }
 
 int32_t liveKeptScriptStores() { return liveStores.load(std::memory_order_relaxed); }

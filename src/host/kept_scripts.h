@@ -7,9 +7,13 @@
 // Scripts that call formulas are not kept: binding a formula call consults the host's
 // libraries, which may change between runs.
 //
-// A thread's store is made when the thread first keeps a script and freed when the thread ends
-// or the module unloads (releaseKeptScriptStore, from the module frame); the thread holds it
-// through a plain pointer, because a thread-local object with a destructor is destroyed after
+// A script that misses the store is parsed into the context a script that left it released:
+// the thread keeps that one context, recycled with some of its memory, so that a thread running
+// more scripts than its store holds does not free and allocate that memory for each.
+//
+// A thread's store is made when the thread first keeps a script and freed, with the recycled
+// context, when the thread ends or the module unloads (releaseKeptScriptStore, from the module
+// frame); the thread holds them through plain pointers, because a thread-local object with a destructor is destroyed after
 // its storage is freed under Windows' emulated thread-local storage.
 #ifndef HOST_KEPT_SCRIPTS_H
 #define HOST_KEPT_SCRIPTS_H
@@ -29,9 +33,14 @@ ScriptContext* takeKeptScript(const ScriptKey& key);
 // Keeps the context of a clean run for the next run of the same script, after dropping its
 // host parameters and values; releases it when it may not be kept.
 void keepScript(ScriptContext* context, const ScriptKey& key);
-// Releases a context taken or made for a run.
+// A context for a script that is not kept, made as initContext makes one: the context this
+// thread released last, recycled, or a new one. May throw std::bad_alloc.
+ScriptContext* newScriptContext();
+// Releases a context taken or made for a run; the thread keeps one such context, recycled,
+// for its next script that is not kept.
 void releaseKeptScript(ScriptContext* context);
-// Frees the calling thread's store and every script in it; a later keep makes a new one.
+// Frees the calling thread's store and every script in it, and its recycled context; a later
+// keep makes a new store.
 void releaseKeptScriptStore();
 // How many threads' stores exist: for the tests of their release.
 int32_t liveKeptScriptStores();

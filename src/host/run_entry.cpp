@@ -155,8 +155,7 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
         // A kept script was parsed after the front end's one-time initialisation.
         if (!kept) {
             ensureFrontEndInitialised();
-            context = new ScriptContext;
-            initContext(*context);
+            context = newScriptContext();
             context->keltraxMode = keltraxMode;
             context->timeShiftCalls = timeShiftCalls;
         }

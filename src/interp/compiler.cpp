@@ -34,20 +34,26 @@ public:
     CalcValue*& operator[](const Key& key) {
         if (listed_ > kListed) return table_[key];
         for (size_t i = 0; i < listed_; ++i) {
-            if (list_[i].first == key) return list_[i].second;
+            if (list_[i].key == key) return list_[i].slot;
         }
         if (listed_ < kListed) {
             list_[listed_] = {key, nullptr};
-            return list_[listed_++].second;
+            return list_[listed_++].slot;
         }
-        for (size_t i = 0; i < kListed; ++i) table_.emplace(list_[i].first, list_[i].second);
+        for (size_t i = 0; i < kListed; ++i) table_.emplace(list_[i].key, list_[i].slot);
         listed_ = kListed + 1;
         return table_[key];
     }
 
 private:
     static constexpr size_t kListed = 16;
-    std::pair<Key, CalcValue*> list_[kListed]{};
+    // Left unset until listed: every compilation makes three of these, most of them for a
+    // handful of constants.
+    struct Listed {
+        Key key;
+        CalcValue* slot;
+    };
+    Listed list_[kListed];
     size_t listed_ = 0;  // kListed + 1 once the table has taken over
     std::unordered_map<Key, CalcValue*> table_;
 };

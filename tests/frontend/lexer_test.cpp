@@ -1,7 +1,10 @@
 // The scanner, token by token: every lexical rule, and every lexical error with its text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "binding/parameter_table.h"
@@ -163,6 +166,37 @@ TEST(Lexer, NumberTooLongCountsTheDigitsAfterThePoint) {
     EXPECT_EQ(scan.message, "Number too long: 12345678901234567890.1234567890 at line 1");
 }
 
+// Every number, short or long, integer or real, is the double the C library reads from its
+// text, to the last bit, and ends where the C library stops.
+TEST(Lexer, NumbersReadAsTheCLibraryReadsThem) {
+    const char* const reals[] = {
+        "0.0", "0.1", "0.3", "5.", "12.5", "3.14159", "0.05", "007.25", "123456789.012345",
+        "999999999999999.", "0.000000000000001", "1.7976931348623157", "9007199254740993.0",
+        "0.1000000000000000055511151231", "1.5e3", "2.5E-7", "0.5:",
+    };
+    for (const char* text : reals) {
+        const std::string script = std::string(text) + " x";
+        ensureFrontEndInitialised();
+        ScriptContext context;
+        initContext(context);
+        context.text = script.c_str();
+        scanToken(context);
+        char* end = nullptr;
+        const double expected = std::strtod(text, &end);
+        ASSERT_EQ(context.tokenKind, Real_Const) << text;
+        EXPECT_EQ(std::memcmp(context.tokenValue.real, &expected, sizeof expected), 0)
+            << text << ": " << *context.tokenValue.real;
+        EXPECT_EQ(context.position, end - text) << text;
+        releaseContext(context);
+    }
+    EXPECT_EQ(scanAll("0 7 00012 999999999 2147483647 1234567890 5..x").tokens,
+              "Int(0) Int(7) Int(12) Int(999999999) Int(2147483647) Int(1234567890) Real(5) . "
+              "Name(x) Eof");
+    const Scan tooLarge = scanAll("123456789012345");
+    EXPECT_EQ(tooLarge.error, InvalidInteger);
+    EXPECT_EQ(tooLarge.message, "Invalid integer: \"123456789012345\" at line 1");
+}
+
 TEST(Lexer, ReservedWordLookupFollowsTheDisplayTexts) {
     ensureFrontEndInitialised();
     int reserved = 0;
@@ -172,6 +206,10 @@ TEST(Lexer, ReservedWordLookupFollowsTheDisplayTexts) {
         ++reserved;
         const std::string word = tokenDisplayText(kind);
         EXPECT_EQ(lookupReservedWord(word.c_str(), static_cast<int32_t>(word.size())), kind) << word;
+        std::string lower = word;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(lookupReservedWord(lower.c_str(), static_cast<int32_t>(lower.size())), kind)
+            << lower;
     }
     EXPECT_EQ(reserved, 42);
     EXPECT_EQ(lookupReservedWord("ENDIFX", 6), Name);

@@ -125,6 +125,32 @@ TEST(KeptScripts, AfterAKeptScriptFailsTheNextKeptIsFoundUnderItsOwnText) {
     releaseKeptScript(kept);
 }
 
+// More distinct scripts than a store holds, in turn, so that every run misses the store and
+// parses into the context that an evicted or failed script left, recycled: each run must be
+// that of a fresh thread, whatever the script before it left in the memory it reuses.
+TEST(KeptScripts, RunInARecycledContextAsInAFreshOne) {
+    std::vector<std::string> scripts(std::begin(kScripts), std::end(kScripts));
+    scripts.push_back("T = (A\n");                                 // a syntax error
+    scripts.push_back("T = A\nU = \"a\" * B\n");                  // an error while running
+    scripts.push_back("T = A\nU = T + Sum(B, 1)\n");              // a formula call: not kept
+    // More entries and pool than a recycled context keeps, with names too long to inline.
+    std::string large;
+    for (int k = 0; k < 60; ++k) {
+        large += "Parameter_with_a_long_name_" + std::to_string(k) + " = A * " +
+                 std::to_string(k) + " + \"text " + std::to_string(k) + "\"\n";
+    }
+    scripts.push_back(large + "T = B\n");
+    const Inputs inputs[] = {{3, 2.5, {}}, {7.5, -1.25, {}}, {3, 2.5, {"B"}}};
+    for (int round = 0; round < 3; ++round) {
+        for (size_t k = 0; k < scripts.size(); ++k) {
+            // A comment makes each run's text one the store has not seen.
+            const std::string script = scripts[k] + "' run " + std::to_string(round) + "\n";
+            const Inputs& given = inputs[(k + static_cast<size_t>(round)) % std::size(inputs)];
+            EXPECT_EQ(runOnce(script, given, kNames), runAfresh(script, given, kNames)) << script;
+        }
+    }
+}
+
 // Whether a run leaves its script kept, looked up with the flags it ran with.
 bool keptAfter(const char* script, int32_t keltraxMode = 0, uint8_t timeShiftCalls = 0) {
     auto* host = new FakeCalculation;
