@@ -4,6 +4,7 @@
 #include "binding/binder.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -243,11 +244,22 @@ void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     entry.hostParameter = parameter;
 }
 
+// A copy in the pool of a tree's text (null stays null).
+const char* ownText(ScriptContext& context, const char* text) {
+    if (text == nullptr) return nullptr;
+    return poolCopyText(text, static_cast<int32_t>(std::strlen(text)), context);
+}
+
 // The entry of a name whose lookup found none.
 ParameterEntry* addEntry(ScriptContext& context, SyntaxNode* node, const ParameterLookup& missed,
                          const char* name, const char* record, const char* field, double offset) {
     // Entries apart from the pool: lookups in a large table then touch entries packed
     // together, not entries scattered among the nodes.
+    if (context.ownNames != 0) {
+        name = ownText(context, name);
+        record = ownText(context, record);
+        field = ownText(context, field);
+    }
     ParameterEntry* entry = newParameterEntry(context, name, record, field, offset, node->position);
     appendParameter(context, entry, &missed);
     attachHostParameter(context, *entry);
@@ -368,5 +380,19 @@ void bindTree(ScriptContext& context, SyntaxNode* list) {
 NameRequests::~NameRequests() {
     for (BSTR request : byLength) SysFreeString(request);
 }
+
+StatementBinder::StatementBinder(ScriptContext& context)
+    : context_(context), state_(new ScratchInUse<BinderState>) {
+    context_.binder = &state_->get();
+    context_.ownNames = 1;
+}
+
+StatementBinder::~StatementBinder() {
+    context_.binder = nullptr;
+    context_.ownNames = 0;
+    delete state_;
+}
+
+void StatementBinder::bind(SyntaxNode* list) { bindNode(context_, list); }
 
 void releaseBinderLists() { releaseThreadScratch<BinderState>(); }

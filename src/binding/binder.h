@@ -15,6 +15,27 @@ Errors parseScript(ScriptContext& context);
 
 // Binds a whole statement list; raises on the first error.
 void bindTree(ScriptContext& context, SyntaxNode* list);
+
+template <typename Lists>
+class ScratchInUse;
+struct BinderState;
+
+// Binds a script's top-level statements one at a time, as a long script is parsed, with the
+// state of one whole binding pass from construction to destruction. Names are copied into the
+// context's pool, since the statements' trees do not last.
+class StatementBinder {
+public:
+    explicit StatementBinder(ScriptContext& context);
+    ~StatementBinder();
+    StatementBinder(const StatementBinder&) = delete;
+    StatementBinder& operator=(const StatementBinder&) = delete;
+    // Raises on the first error.
+    void bind(SyntaxNode* list);
+
+private:
+    ScriptContext& context_;
+    ScratchInUse<BinderState>* state_;
+};
 // Frees the calling thread's working lists of binding, at the thread's or the module's end.
 void releaseBinderLists();
 

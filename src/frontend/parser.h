@@ -2,6 +2,8 @@
 #ifndef FRONTEND_PARSER_H
 #define FRONTEND_PARSER_H
 
+#include <string>
+
 #include "frontend/syntax_node.h"
 
 // One expression from the current token, stopping before the first token whose binding power
@@ -16,5 +18,29 @@ void expectToken(ScriptContext& context, TokenKind kind);
 
 // Scans and parses the whole script into its statement list; raises on the first error.
 SyntaxNode* parseStatements(ScriptContext& context);
+
+// Takes the script's top-level statements one at a time, each as a one-element statement list,
+// as parseStatementsEach parses them: it may use each, then drop it, before the next is parsed.
+// The current token is then the first of the next statement.
+class StatementSink {
+public:
+    virtual void take(SyntaxNode* list) = 0;
+
+protected:
+    ~StatementSink() = default;
+};
+void parseStatementsEach(ScriptContext& context, StatementSink& sink);
+// Back to the start of the text, to scan it again.
+void rewindScanner(ScriptContext& context);
+
+// The current token's text or number, which live in the pool, kept aside while the pool they
+// are in is emptied, then copied into the pool then in use.
+struct TokenCopy {
+    TokenKind kind = No_Token;
+    std::string text;
+    double number = 0;
+    void save(const ScriptContext& context);
+    void restore(ScriptContext& context) const;
+};
 
 #endif

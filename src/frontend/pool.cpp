@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frontend/script_context.h"
 
@@ -87,6 +88,47 @@ void poolRewind(ScriptContext& context) {
     context.poolCursor = nullptr;
     context.poolRemaining = 0;
     context.poolTotal = 0;
+}
+
+void swapPool(ScriptContext& context, TreeArena& arena) {
+    std::swap(context.poolBlocks, arena.blocks);
+    std::swap(context.poolCursor, arena.cursor);
+    std::swap(context.poolRemaining, arena.remaining);
+    std::swap(context.poolTotal, arena.total);
+}
+
+void emptyArena(TreeArena& arena) {
+    void* newest = arena.blocks;
+    if (newest == nullptr) return;
+    freeBlocks(previousOf(newest));
+    previousOf(newest) = nullptr;
+    char* start = static_cast<char*>(newest) + kHeaderSize;
+    arena.remaining += static_cast<int32_t>(arena.cursor - start);
+    arena.cursor = start;
+    arena.total = arena.remaining;
+}
+
+void keepArena(ScriptContext& context, TreeArena& arena) {
+    void* blocks = arena.blocks;
+    if (blocks == nullptr) return;
+    void* oldest = blocks;
+    while (previousOf(oldest) != nullptr) oldest = previousOf(oldest);
+    // Just beneath the pool's newest block, which stays the one it carves from.
+    if (context.poolBlocks == nullptr) {
+        context.poolBlocks = blocks;
+        context.poolCursor = arena.cursor;
+        context.poolRemaining = arena.remaining;
+    } else {
+        previousOf(oldest) = previousOf(context.poolBlocks);
+        previousOf(context.poolBlocks) = blocks;
+    }
+    context.poolTotal += arena.total;
+    arena = TreeArena{};
+}
+
+void freeArena(TreeArena& arena) {
+    freeBlocks(arena.blocks);
+    arena = TreeArena{};
 }
 
 void poolRelease(ScriptContext& context) {

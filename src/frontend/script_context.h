@@ -51,6 +51,7 @@ struct ScriptContext {
     ParameterIndex* index;       // name index of the parameter table, owned
     BinderState* binder;         // the binding pass's working state while bindTree runs
     uint8_t callsFormulas;       // binding met a formula call, which consults the host
+    uint8_t ownNames;            // binding copies entries' names: the tree's texts do not last
     CompiledScript* compiled;    // the interpreter's code, made at the first run, in the pool
     void (*releaseCompiled)(CompiledScript*);  // ends it before the pool goes; set with it
     const char* keptText;        // the text the kept-script store keeps it under; pool text
@@ -104,6 +105,23 @@ void poolRelease(ScriptContext& context);
 // Empties the pool for the context's next script. A few blocks of the least size are kept as
 // spares, which the pool takes before it allocates; the rest are freed.
 void poolRewind(ScriptContext& context);
+
+// A pool of its own for the syntax tree of one statement at a time, which a long script parses
+// into so that its whole tree is never held at once. It takes the context's pool fields while a
+// statement is parsed (swapPool, before and after), so that nodes and token texts land in it.
+struct TreeArena {
+    void* blocks = nullptr;
+    char* cursor = nullptr;
+    int32_t remaining = 0;
+    int32_t total = 0;
+};
+void swapPool(ScriptContext& context, TreeArena& arena);
+// Drops what the arena holds but keeps its newest block's room for the next statement.
+void emptyArena(TreeArena& arena);
+// Hands the arena's blocks to the context's pool, to live as long as it: what the code keeps
+// pointers to. The arena is then empty.
+void keepArena(ScriptContext& context, TreeArena& arena);
+void freeArena(TreeArena& arena);
 
 // Formats the message, reports it to the host (message, then position) and throws.
 [[noreturn]] void raiseScriptError(Errors code, ScriptContext& context, int32_t position,

@@ -7,7 +7,7 @@
 
 namespace {
 
-SyntaxNode* parseStatementList(ScriptContext& context);
+SyntaxNode* parseStatementList(ScriptContext& context, StatementSink* sink = nullptr);
 
 bool endsStatementList(TokenKind kind) {
     switch (kind) {
@@ -207,8 +207,9 @@ SyntaxNode* parseStatement(ScriptContext& context) {
     }
 }
 
-// list -> statement {newline statement}, as a chain of Comma links
-SyntaxNode* parseStatementList(ScriptContext& context) {
+// list -> statement {newline statement}, as a chain of Comma links; with a sink, each link is
+// handed to it instead, and the list returned is empty.
+SyntaxNode* parseStatementList(ScriptContext& context, StatementSink* sink) {
     NestingGuard guard(context, context.tokenStart);
     SyntaxNode* first = nullptr;
     SyntaxNode** tail = &first;
@@ -217,8 +218,13 @@ SyntaxNode* parseStatementList(ScriptContext& context) {
         SyntaxNode* statement = parseStatement(context);
         if (statement == nullptr) syntaxError(context, "statement");
         skipNewLines(context);
-        *tail = newNode(context, Comma, position, statement, nullptr, nullptr);
-        tail = &(*tail)->right;
+        SyntaxNode* link = newNode(context, Comma, position, statement, nullptr, nullptr);
+        if (sink != nullptr) {
+            sink->take(link);
+        } else {
+            *tail = link;
+            tail = &link->right;
+        }
         if (endsStatementList(context.tokenKind)) return first;
     }
 }
@@ -228,4 +234,38 @@ SyntaxNode* parseStatementList(ScriptContext& context) {
 SyntaxNode* parseStatements(ScriptContext& context) {
     scanToken(context);
     return parseStatementList(context);
+}
+
+void parseStatementsEach(ScriptContext& context, StatementSink& sink) {
+    scanToken(context);
+    parseStatementList(context, &sink);
+}
+
+void rewindScanner(ScriptContext& context) {
+    context.lookahead = ' ';
+    context.position = -1;
+    context.tokenKind = No_Token;
+    context.tokenValue.none = nullptr;
+    context.tokenLength = 0;
+    context.tokenStart = 0;
+}
+
+void TokenCopy::save(const ScriptContext& context) {
+    kind = context.tokenKind;
+    if (kind == Name || kind == Char_Const) {
+        text.assign(context.tokenValue.text, static_cast<size_t>(context.tokenLength));
+    } else if (kind == Real_Const) {
+        number = *context.tokenValue.real;
+    }
+}
+
+void TokenCopy::restore(ScriptContext& context) const {
+    if (kind == Name || kind == Char_Const) {
+        context.tokenValue.text =
+            poolCopyText(text.data(), static_cast<int32_t>(text.size()), context);
+    } else if (kind == Real_Const) {
+        auto* stored = static_cast<double*>(poolAlloc(sizeof(double), context));
+        *stored = number;
+        context.tokenValue.real = stored;
+    }
 }

@@ -189,6 +189,25 @@ struct CompiledScript {
 // Compiles the context's bound statement list; the code keeps pointers into the parameter
 // table, which must outlive it.
 CompiledScript* compileScript(ScriptContext& context);
+
+// Compiles a script's top-level statements one at a time, as a long script is bound, into one
+// code; a statement's tree may go once it is compiled, unless compile says the code points
+// into it (its hooks). Raises as compileScript does; an unfinished script goes with the
+// compiler.
+class StatementCompiler {
+public:
+    StatementCompiler(ScriptContext& context, size_t expectedInstructions);
+    ~StatementCompiler();
+    StatementCompiler(const StatementCompiler&) = delete;
+    StatementCompiler& operator=(const StatementCompiler&) = delete;
+    // True when the code keeps pointers into the list's tree.
+    bool compile(const SyntaxNode* list);
+    CompiledScript* finish();
+
+private:
+    struct Session;
+    Session* session_;
+};
 void releaseCompiledScript(CompiledScript* script);
 // Frees the calling thread's working lists of the compiler, at the thread's or the module's end.
 void releaseCompileLists();

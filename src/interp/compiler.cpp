@@ -31,18 +31,28 @@ struct Exits {
 template <typename Key>
 class ConstantIndex {
 public:
-    CalcValue*& operator[](const Key& key) {
-        if (listed_ > kListed) return table_[key];
+    // The slot listed under key, or null.
+    CalcValue* find(const Key& key) const {
+        if (listed_ > kListed) {
+            const auto found = table_.find(key);
+            return found != table_.end() ? found->second : nullptr;
+        }
         for (size_t i = 0; i < listed_; ++i) {
             if (list_[i].key == key) return list_[i].slot;
         }
+        return nullptr;
+    }
+    // Lists slot under key, whose text (for texts) must last as long as the index.
+    void add(const Key& key, CalcValue* slot) {
         if (listed_ < kListed) {
-            list_[listed_] = {key, nullptr};
-            return list_[listed_++].slot;
+            list_[listed_++] = {key, slot};
+            return;
         }
-        for (size_t i = 0; i < kListed; ++i) table_.emplace(list_[i].key, list_[i].slot);
-        listed_ = kListed + 1;
-        return table_[key];
+        if (listed_ == kListed) {
+            for (size_t i = 0; i < kListed; ++i) table_.emplace(list_[i].key, list_[i].slot);
+            listed_ = kListed + 1;
+        }
+        table_.emplace(key, slot);
     }
 
 private:
@@ -160,35 +170,44 @@ CalcValue* newTemp(State& s) {
 
 CalcValue* newConstant(State& s) { return &s.script.constants.add(s.context); }
 
-// The constant in its index's slot, made on first use with its kind and payload.
-template <typename Fill>
-CalcValue* constantIn(State& s, CalcValue*& slot, ValueType type, Fill fill) {
-    if (slot == nullptr) {
-        CalcValue* value = newConstant(s);
-        value->type = type;
-        fill(*value);
-        markConstant(*value);
-        slot = value;
-    }
-    return slot;
+// The key a constant is listed under: its number, or a view of its own text, which lasts as
+// long as the code, unlike the tree's.
+template <typename Key>
+Key listedKey(const Key& key, const CalcValue&) {
+    return key;
+}
+std::string_view listedKey(const std::string_view&, const CalcValue& value) {
+    return value.textValue;
+}
+
+// The constant listed under key, made on first use with its kind and payload.
+template <typename Key, typename Fill>
+CalcValue* constantIn(State& s, ConstantIndex<Key>& index, const Key& key, ValueType type,
+                      Fill fill) {
+    if (CalcValue* found = index.find(key)) return found;
+    CalcValue* value = newConstant(s);
+    value->type = type;
+    fill(*value);
+    markConstant(*value);
+    index.add(listedKey(key, *value), value);
+    return value;
 }
 
 CalcValue* integerConstant(State& s, int32_t number) {
-    return constantIn(s, s.integers[number], Integer,
+    return constantIn(s, s.integers, number, Integer,
                       [number](CalcValue& value) { value.intValue = number; });
 }
 
 CalcValue* realConstant(State& s, double number) {
     uint64_t bits = 0;
     std::memcpy(&bits, &number, sizeof bits);
-    return constantIn(s, s.reals[bits], Real,
+    return constantIn(s, s.reals, bits, Real,
                       [number](CalcValue& value) { value.realValue = number; });
 }
 
 CalcValue* textConstant(State& s, const char* text, int32_t length) {
     const std::string_view key(text, static_cast<size_t>(length));
-    // The key's text is the tree's, which outlives compiling.
-    return constantIn(s, s.texts[key], Character,
+    return constantIn(s, s.texts, key, Character,
                       [key](CalcValue& value) { value.textValue.assign(key); });
 }
 
@@ -764,31 +783,63 @@ void keepHooks(State& s) {
 
 }  // namespace
 
-CompiledScript* compileScript(ScriptContext& context) {
+struct StatementCompiler::Session {
+    Session(ScriptContext& context, CompiledScript& script) : state(context, script, lists.get()) {}
+    ScratchInUse<CompileLists> lists;
+    State state;
+};
+
+StatementCompiler::StatementCompiler(ScriptContext& context, size_t expectedInstructions)
+    : session_(nullptr) {
     auto* script = new (poolArray<CompiledScript>(1, context)) CompiledScript;
     script->context = &context;
     try {
-        ScratchInUse<CompileLists> lists;
-        State s(context, *script, lists.get());
-        // A first guess from the size of the tree: statements take fewer instructions than
-        // nodes, so that the code rarely grows while it is made.
-        const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
-        const size_t guess = nodes / 2 + 8;
-        s.code.reserve(guess);
-        s.blame.reserve(guess);
-        s.labels.reserve(guess);
-        statements(s, context.root);
-        emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
-        resolveLabels(s);
-        keepCode(s);
-        keepHooks(s);
+        session_ = new Session(context, *script);
+        State& s = session_->state;
+        s.code.reserve(expectedInstructions);
+        s.blame.reserve(expectedInstructions);
+        s.labels.reserve(expectedInstructions);
     } catch (...) {
         releaseCompiledScript(script);
-        context.nestingDepth = 0;
+        delete session_;
         throw;
     }
-    context.nestingDepth = 0;
+}
+
+StatementCompiler::~StatementCompiler() {
+    if (session_ == nullptr) return;
+    releaseCompiledScript(&session_->state.script);
+    session_->state.context.nestingDepth = 0;
+    delete session_;
+}
+
+bool StatementCompiler::compile(const SyntaxNode* list) {
+    State& s = session_->state;
+    const size_t hooks = s.hooks.size();
+    statements(s, list);
+    return s.hooks.size() != hooks;
+}
+
+CompiledScript* StatementCompiler::finish() {
+    State& s = session_->state;
+    emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
+    resolveLabels(s);
+    keepCode(s);
+    keepHooks(s);
+    CompiledScript* script = &s.script;
+    s.context.nestingDepth = 0;
+    delete session_;
+    session_ = nullptr;
     return script;
+}
+
+CompiledScript* compileScript(ScriptContext& context) {
+    // A first guess from the size of the tree: statements take fewer instructions than nodes,
+    // so that the code rarely grows while it is made.
+    const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
+    StatementCompiler compiler(context, nodes / 2 + 8);
+    compiler.compile(context.root);
+    return compiler.finish();
 }
 
 // The pool frees the memory; the values' texts and objects go here.
