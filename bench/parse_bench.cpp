@@ -14,6 +14,7 @@
 #include "frontend/parser.h"
 #include "frontend/script_context.h"
 #include "interp/code.h"
+#include "interp/interpreter.h"
 #include "lua_compile.h"
 #include "script_text.h"
 
@@ -40,15 +41,16 @@ const std::string& sharedScript() {
     return text;
 }
 
-// Parsed and bound; compiled too when asked, as a script's first run does.
+// Parsed and bound; or, when asked, built as a run builds it and compiled, as a script's first
+// run does.
 void parseOnce(const std::string& text, bool compile = false) {
     ScriptContext context;
     initContext(context);
     context.text = text.c_str();
     context.simpleCalc = 1;
-    const Errors result = parseScript(context);
+    const Errors result = compile ? buildScript(context) : parseScript(context);
     benchmark::DoNotOptimize(context.root);
-    if (compile && result == Success) {
+    if (compile && result == Success && context.compiled == nullptr) {
         context.compiled = compileScript(context);
         context.releaseCompiled = releaseCompiledScript;
         benchmark::DoNotOptimize(context.compiled);
@@ -57,7 +59,7 @@ void parseOnce(const std::string& text, bool compile = false) {
     if (result != Success) {
         char code[32];
         std::snprintf(code, sizeof code, "code %d", static_cast<int>(result));
-        abortRun("parseScript failed", code);
+        abortRun(compile ? "buildScript failed" : "parseScript failed", code);
     }
 }
 

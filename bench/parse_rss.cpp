@@ -1,7 +1,7 @@
 // Peak resident memory of a fresh process that parses the shared compile workload (100,000
-// lines "X<k mod 1000> = A + B * 2 - C / 4", 2,489,000 bytes) once, with the front end
-// (parseScript: scan, parse and bind, then compile; the tree, the table and the code kept until
-// the peak is read) or
+// lines "X<k mod 1000> = A + B * 2 - C / 4", 2,489,000 bytes) once, as a run does (buildScript:
+// scan, parse, bind and compile, a statement at a time for a text this long; the table and the
+// code kept until the peak is read) or
 // with Lua 5.4's load (luaL_loadbufferx of the text, in a state with no libraries). Both modes
 // are this one program, which makes the text the same way, so what differs between their peaks
 // is the parse.
@@ -22,6 +22,7 @@
 #include "frontend/lexer.h"
 #include "frontend/script_context.h"
 #include "interp/code.h"
+#include "interp/interpreter.h"
 #include "lua_compile.h"
 #include "script_text.h"
 
@@ -61,15 +62,17 @@ int main(int argc, char** argv) {
         initContext(context);
         context.text = text.c_str();
         context.simpleCalc = 1;
-        const Errors result = parseScript(context);
+        const Errors result = buildScript(context);  // as a run does
         if (result != Success) {
-            std::fprintf(stderr, "zentrel_bench_rss: parseScript failed with code %d\n",
+            std::fprintf(stderr, "zentrel_bench_rss: buildScript failed with code %d\n",
                          static_cast<int>(result));
             return 1;
         }
-        context.compiled = compileScript(context);  // as the script's first run compiles it
-        context.releaseCompiled = releaseCompiledScript;
-        const int status = report(before);  // before the tree, the table and the code go
+        if (context.compiled == nullptr) {  // as the script's first run compiles it
+            context.compiled = compileScript(context);
+            context.releaseCompiled = releaseCompiledScript;
+        }
+        const int status = report(before);  // before the table and the code go
         releaseContext(context);
         return status;
     }

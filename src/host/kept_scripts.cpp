@@ -8,13 +8,14 @@
 
 #include "binding/parameter_table.h"
 #include "frontend/script_context.h"
+#include "interp/code.h"
 
 namespace {
 
-// Enough for the calculations one engine thread runs in turn; a script whose pool has grown
-// past the bound is not kept, which bounds the memory each thread holds.
+// Enough for the calculations one engine thread runs in turn; a script that holds more than
+// the bound is not kept, which bounds the memory each thread holds.
 constexpr size_t kKeptScripts = 8;
-constexpr int32_t kLargestKeptPool = 1 << 20;
+constexpr size_t kLargestKeptScript = 1 << 20;
 
 struct KeptScript {
     const char* text;  // the context's copy
@@ -27,6 +28,16 @@ struct KeptScript {
 bool matches(const KeptScript& kept, const ScriptKey& key, size_t length) {
     return kept.keltraxMode == key.keltraxMode && kept.timeShiftCalls == key.timeShiftCalls &&
            kept.length == length && std::memcmp(kept.text, key.text, length) == 0;
+}
+
+// The pool, and the code of a long script, which keeps its own arrays.
+size_t heldBytes(const ScriptContext& context) {
+    size_t bytes = static_cast<size_t>(context.poolTotal);
+    if (const CompiledScript* code = context.compiled) {
+        bytes += code->ownedCode.capacity() * sizeof(Instr) +
+                 code->ownedBlame.capacity() * sizeof(Blame);
+    }
+    return bytes;
 }
 
 void freeContext(ScriptContext* context) {
@@ -99,8 +110,9 @@ ScriptContext* takeKeptScript(const ScriptKey& key) {
 }
 
 void keepScript(ScriptContext* context, const ScriptKey& key) {
-    if (key.text == nullptr || context->callsFormulas != 0 || context->root == nullptr ||
-        context->poolTotal > kLargestKeptPool) {
+    if (key.text == nullptr || context->callsFormulas != 0 ||
+        (context->root == nullptr && context->compiled == nullptr) ||
+        heldBytes(*context) > kLargestKeptScript) {
         return releaseKeptScript(context);
     }
     resetParameters(context->parameters);

@@ -124,7 +124,7 @@ bool reportingErrors(ScriptContext& context, Step step) {
 
 // A kept context takes its host parameters again; a new one parses and binds.
 bool prepare(ScriptContext& context, bool kept) {
-    if (!kept) return parseScript(context) == Success;
+    if (!kept) return buildScript(context) == Success;
     return reportingErrors(context, [&] {
         attachHostParameters(context);
         return true;

@@ -38,6 +38,12 @@ Truth compareLessEqual(CalcValue& left, CalcValue& right, Site leftSite, Site ri
 // NOT of a Truth: Unknown stays Unknown.
 Truth negation(Truth truth);
 
+// Parses and binds the script as parseScript does, with the same errors and host calls; a long
+// one is compiled too, a statement at a time, and keeps no tree (root stays null).
+Errors buildScript(ScriptContext& context);
+// The same a statement at a time whatever the script's length.
+Errors buildScriptStatementwise(ScriptContext& context);
+
 // Runs the context's statement list, compiling it on its first run: Success, or the code of
 // the first error raised.
 Errors executeScript(ScriptContext& context);

@@ -99,6 +99,28 @@ TEST(KeptScripts, RunAsIfParsedAfresh) {
     }
 }
 
+// A long script is parsed, bound and compiled a statement at a time; a comment that makes a
+// script long must change nothing the host sees: calls, errors, positions, stored values, and
+// the runs of the script kept after.
+TEST(KeptScripts, ALongScriptRunsAsTheSameScriptShort) {
+    std::vector<std::string> scripts(std::begin(kScripts), std::end(kScripts));
+    scripts.push_back("T = A\nU = B\nK = (A\nI = 1\n");           // a syntax error after names
+    scripts.push_back("T = A\nU = B\n3 = T\n");                    // an error while binding
+    scripts.push_back("T = \"abc\" & A\nU = \"abc\" & B & \"abcdefghijklmnopqrstuvwxyz\"\n");
+    scripts.push_back("T = A\nU = T + Sum(B, 1)\nK = A.Size\n");  // hooks keep their trees
+    const std::string comment = "' " + std::string(70000, 'x') + "\n";
+    const Inputs inputs[] = {{3, 2.5, {}}, {7.5, -1.25, {"B"}}};
+    for (const std::string& script : scripts) {
+        for (const Inputs& given : inputs) {
+            const std::string expected = runAfresh(script, given, kNames);
+            const std::string padded = script + comment;
+            EXPECT_EQ(runAfresh(padded, given, kNames), expected) << script;
+            runOnce(padded, given, kNames);
+            EXPECT_EQ(runOnce(padded, given, kNames), expected) << "kept: " << script;
+        }
+    }
+}
+
 TEST(KeptScripts, ReportARefusedParameterWhereBindingWould) {
     const std::string script = kScripts[1];
     runOnce(script, Inputs{3, 2.5, {}}, kNames);

@@ -110,4 +110,35 @@ TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
     EXPECT_EQ(run.stored("X"), "I4:6");
 }
 
+// A script built a statement at a time, its trees dropped as it goes, compiles to the code the
+// whole tree compiles to, and binds to the same table.
+TEST(Compiler, AScriptBuiltAStatementAtATimeHasTheCodeOfTheWholeTree) {
+    const char* const scripts[] = {
+        "X = 1\nY = X + \"abc\"\nZ = \"abc\" & Y & \"abcdefghijklmnopqrstuvwxyz\"\nX = 2.5 * -3",
+        "S = 0\nFOR I = 1 TO 10\nS = S + I * 2 - I / 3\nNEXT\nT = IF S > 3 THEN S ELSE 0",
+        "IF A > 1 AND B < 2 OR C = 3 THEN\nX = 1\nELSEIF A IS NULL THEN\nX = 2\nELSE\nY = 3\nENDIF",
+        "SELECT CASE A\nCASE 1, 2\nX = 1\nCASE 3 TO 4\nX = \"t\"\nCASE ELSE\nY = 0\nENDSELECT",
+        "K = 0\nDO WHILE K < 3\nK = K + 1\nLOOP\nDO\nK = K - 1\nLOOP UNTIL K = 0",
+        "{REC}:{FLD} = A.STATUS\nB.LEVEL = QLEVEL_GOOD\nC = B.TIMESTAMP\nD = NOT E",
+        "X = Sum(A, 1)\nY = A.Member\nZ = X + Y\nA.Member = 3",
+        "X = 1 +\nY = 2",
+    };
+    for (const char* script : scripts) {
+        ParsedScript whole(script);
+        testing_support::ParseOptions options;
+        options.statementwise = true;
+        ParsedScript split(script, options);
+        ASSERT_EQ(whole.result(), split.result()) << script;
+        EXPECT_EQ(whole.message(), split.message()) << script;
+        EXPECT_EQ(whole.usages(), split.usages()) << script;
+        if (whole.result() != Success) continue;
+        EXPECT_EQ(split.context().root, nullptr) << "no tree is kept";
+        CompiledScript* code = compileScript(whole.context());
+        EXPECT_EQ(disassemble(whole.context(), *code),
+                  disassemble(split.context(), *split.context().compiled))
+            << script;
+        releaseCompiledScript(code);
+    }
+}
+
 }  // namespace

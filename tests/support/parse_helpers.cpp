@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "interp/interpreter.h"
+
 namespace testing_support {
 
 ParsedScript::ParsedScript(const std::string& script, ParseOptions options)
@@ -14,7 +16,7 @@ ParsedScript::ParsedScript(const std::string& script, ParseOptions options)
     context_.timeShiftCalls = options.timeShiftCalls ? 1 : 0;
     context_.host = options.withHost ? host_ : nullptr;
     if (!options.refuse.empty()) host_->refusals[options.refuse] = E_FAIL;
-    result_ = parseScript(context_);
+    result_ = options.statementwise ? buildScriptStatementwise(context_) : parseScript(context_);
 }
 
 ParsedScript::~ParsedScript() {

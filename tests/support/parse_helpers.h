@@ -18,6 +18,7 @@ struct ParseOptions {
     bool timeShiftCalls = false;
     bool withHost = true;
     std::string refuse;  // a parameter name the host refuses with E_FAIL
+    bool statementwise = false;  // built, and compiled, a statement at a time
 };
 
 // Owns a context parsed from a script; releases it, and the host, at the end.
