@@ -2,8 +2,6 @@
 #ifndef FRONTEND_PARSER_H
 #define FRONTEND_PARSER_H
 
-#include <string>
-
 #include "frontend/syntax_node.h"
 
 // One expression from the current token, stopping before the first token whose binding power
@@ -32,15 +30,5 @@ protected:
 void parseStatementsEach(ScriptContext& context, StatementSink& sink);
 // Back to the start of the text, to scan it again.
 void rewindScanner(ScriptContext& context);
-
-// The current token's text or number, which live in the pool, kept aside while the pool they
-// are in is emptied, then copied into the pool then in use.
-struct TokenCopy {
-    TokenKind kind = No_Token;
-    std::string text;
-    double number = 0;
-    void save(const ScriptContext& context);
-    void restore(ScriptContext& context) const;
-};
 
 #endif

@@ -249,23 +249,3 @@ void rewindScanner(ScriptContext& context) {
     context.tokenLength = 0;
     context.tokenStart = 0;
 }
-
-void TokenCopy::save(const ScriptContext& context) {
-    kind = context.tokenKind;
-    if (kind == Name || kind == Char_Const) {
-        text.assign(context.tokenValue.text, static_cast<size_t>(context.tokenLength));
-    } else if (kind == Real_Const) {
-        number = *context.tokenValue.real;
-    }
-}
-
-void TokenCopy::restore(ScriptContext& context) const {
-    if (kind == Name || kind == Char_Const) {
-        context.tokenValue.text =
-            poolCopyText(text.data(), static_cast<int32_t>(text.size()), context);
-    } else if (kind == Real_Const) {
-        auto* stored = static_cast<double*>(poolAlloc(sizeof(double), context));
-        *stored = number;
-        context.tokenValue.real = stored;
-    }
-}

@@ -12,61 +12,65 @@
 
 namespace {
 
-// The arena that the statements' trees are parsed into, in the context's pool fields while a
-// statement is parsed and out of them while it is bound and compiled.
-class StatementArena {
+// The arenas that the statements' trees are parsed into, in turn: in the context's pool fields
+// while a statement is parsed, out of them while it is bound and compiled. A statement's first
+// token is scanned at the end of the statement before it, into the other arena, which can go
+// once the statement is done; the next one is parsed into it.
+class StatementArenas {
 public:
-    explicit StatementArena(ScriptContext& context) : context_(context) {}
-    ~StatementArena() {
+    explicit StatementArenas(ScriptContext& context) : context_(context) {}
+    ~StatementArenas() {
         leave();
-        freeArena(held_);
+        freeArena(arenas_[0]);
+        freeArena(arenas_[1]);
     }
-    StatementArena(const StatementArena&) = delete;
-    StatementArena& operator=(const StatementArena&) = delete;
+    StatementArenas(const StatementArenas&) = delete;
+    StatementArenas& operator=(const StatementArenas&) = delete;
 
     void enter() {
-        if (!entered_) swapPool(context_, held_);
+        if (!entered_) swapPool(context_, arenas_[current_]);
         entered_ = true;
     }
     void leave() {
-        if (entered_) swapPool(context_, held_);
+        if (entered_) swapPool(context_, arenas_[current_]);
         entered_ = false;
     }
-    // Between statements, out of the pool fields: the tree goes, or is kept with the pool when
-    // the code points into it; the current token, the next statement's first, stays.
-    void dropTree(bool keep) {
+    // Between statements, out of the pool fields: the statement's trees go, or stay with the
+    // pool when the code points into them.
+    void next(bool keep) {
+        TreeArena& other = arenas_[1 - current_];
         if (keep) {
-            keepArena(context_, held_);
+            keepArena(context_, other);
+            keepArena(context_, arenas_[current_]);
         } else {
-            token_.save(context_);
-            emptyArena(held_);
+            emptyArena(other);
         }
+        current_ = 1 - current_;
         enter();
-        if (!keep) token_.restore(context_);
     }
 
 private:
     ScriptContext& context_;
-    TreeArena held_;
+    TreeArena arenas_[2];
+    int current_ = 0;
     bool entered_ = false;
-    TokenCopy token_;
 };
 
 class SyntaxPass final : public StatementSink {
 public:
-    explicit SyntaxPass(StatementArena& arena) : arena_(arena) {}
+    explicit SyntaxPass(StatementArenas& arena) : arena_(arena) {}
     void take(SyntaxNode* /*list*/) override {
         arena_.leave();
-        arena_.dropTree(false);
+        arena_.next(false);
     }
 
 private:
-    StatementArena& arena_;
+    StatementArenas& arena_;
 };
 
 class BuildPass final : public StatementSink {
 public:
-    BuildPass(ScriptContext& context, StatementArena& arena, StatementBinder& binder,
+    BuildPass(ScriptContext& context, StatementArenas& arena, StatementBinder& binder,
               StatementCompiler& compiler)
         : context_(context), arena_(arena), binder_(binder), compiler_(compiler) {}
     void take(SyntaxNode* list) override {
@@ -77,12 +81,12 @@ public:
         binder_.bind(list);
         const bool keep = compiler_.compile(list);
         context_.nestingDepth = depth;
-        arena_.dropTree(keep);
+        arena_.next(keep);
     }
 
 private:
     ScriptContext& context_;
-    StatementArena& arena_;
+    StatementArenas& arena_;
     StatementBinder& binder_;
     StatementCompiler& compiler_;
 };
@@ -91,7 +95,7 @@ private:
 constexpr size_t kStatementwiseFrom = 64 * 1024;
 
 void buildStatementwise(ScriptContext& context, size_t length) {
-    StatementArena arena(context);
+    StatementArenas arena(context);
     arena.enter();
     SyntaxPass syntax(arena);
     parseStatementsEach(context, syntax);
