@@ -283,8 +283,14 @@ CalcValue* leafSlot(State& s, const SyntaxNode* node) {
 }
 
 // A constant, a sign before a number, a quality keyword or NULL: a slot that no run changes.
-bool isLiteral(State& s, const SyntaxNode* node) {
-    return !isReference(node) && leafSlot(s, node) != nullptr;
+// The leaves leafSlot makes constants of, told without looking their constants up.
+bool isLiteral(const SyntaxNode* node) {
+    int32_t code = 0;
+    switch (node->kind) {
+    case Int_Const: case Real_Const: case Char_Const: case Null: return true;
+    case Negate: return node->left->kind == Int_Const || node->left->kind == Real_Const;
+    default: return qualityKeyword(node->kind, code);
+    }
 }
 
 // True when the subtree names the entry anywhere, calls included: an operand computed after
@@ -353,7 +359,7 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
         const int32_t index = emit(s, arithmeticOp(node->kind), result, accumulated, right, node);
         at(s, index).sub = static_cast<uint8_t>(node->kind);
         at(s, index).mask = result == accumulated ? ModeInPlace : (lite ? ModeLite : ModeFull);
-        at(s, index).constant = isLiteral(s, node->right);
+        at(s, index).constant = isLiteral(node->right);
         accumulated = result;
         s.tempTop = mark;
     }
