@@ -291,10 +291,8 @@ bool scanSimpleToken(ScriptContext& context) {
     return true;
 }
 
-}  // namespace
-
-void scanToken(ScriptContext& context) {
-    if (scanSimpleToken(context)) return;
+// Every token but the one-character ones; apart, so that the common case saves no registers.
+[[gnu::noinline]] void scanOtherToken(ScriptContext& context) {
     for (;;) {
         const int32_t ch = context.lookahead;
         context.tokenStart = context.position;
@@ -337,4 +335,10 @@ void scanToken(ScriptContext& context) {
             return;
         }
     }
+}
+
+}  // namespace
+
+void scanToken(ScriptContext& context) {
+    if (!scanSimpleToken(context)) scanOtherToken(context);
 }
