@@ -82,12 +82,16 @@ struct Instr {
     Op op;
     uint8_t sub;       // operator, test, case kind or quality kind
     uint8_t mask;      // outcomes that jump; for arithmetic: kLite
-    uint8_t constant;  // arithmetic: the right operand is a constant
+    uint8_t right;     // arithmetic: what the right operand is (RightOperand)
     int32_t target;    // instruction index of a jump
     CalcValue* a;      // the result, marked written unless the result is lite
     CalcValue* b;      // the first operand
     CalcValue* c;      // the second operand
 };
+
+// What an arithmetic instruction's right operand is, in its right: a constant, whose kind never
+// changes, or a temporary made for it alone, which it may convert in place.
+enum RightOperand : uint8_t { RightSlot = 0, RightConstant = 1, RightTemporary = 2 };
 
 // How an arithmetic instruction's result takes the left operand's attributes, in its mask:
 // every one (Full), only the record reference when the result is nothing but the right operand

@@ -359,7 +359,9 @@ CalcValue* chain(State& s, const SyntaxNode* top, CalcValue* into, ParameterEntr
         const int32_t index = emit(s, arithmeticOp(node->kind), result, accumulated, right, node);
         at(s, index).sub = static_cast<uint8_t>(node->kind);
         at(s, index).mask = result == accumulated ? ModeInPlace : (lite ? ModeLite : ModeFull);
-        at(s, index).constant = isLiteral(node->right);
+        at(s, index).right = isLiteral(node->right)     ? RightConstant
+                             : isReference(node->right) ? RightSlot
+                                                        : RightTemporary;
         accumulated = result;
         s.tempTop = mark;
     }

@@ -146,8 +146,9 @@ void arithmetic(Instr& in, const Where& where) {
     CalcValue& right = *in.c;
     const ValueType leftType = left.type, rightType = right.type;
     if (&result != &left) copyValue(result, left);
-    if (right.type == Character) {
-        CalcValue copy;  // converted in place: the operand itself stays a text
+    // A text is converted in place: a copy of it, unless it is a temporary made for this alone.
+    if (right.type == Character && in.right != RightTemporary) {
+        CalcValue copy;
         copyValue(copy, right);
         applyOperator(static_cast<TokenKind>(in.sub), result, copy, where.first(), where.second());
     } else {
@@ -158,7 +159,7 @@ void arithmetic(Instr& in, const Where& where) {
     // A divisor the constant forms need not test for: neither 0 nor -1.
     const bool plainDivisor =
         index != 3 || (numberOf(right) != 0.0 && !(rightType == Integer && right.intValue == -1));
-    in.op = formFor(index, leftType, rightType, in.mask, in.constant != 0 && plainDivisor);
+    in.op = formFor(index, leftType, rightType, in.mask, in.right == RightConstant && plainDivisor);
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
@@ -275,14 +276,20 @@ void power(const Instr& in, const Where& where) {
 
 void concatenate(const Instr& in, const Where& where) {
     CalcValue& result = *in.a;
-    const CalcValue& right = *in.c;
+    CalcValue& right = *in.c;
     if (&result == in.b && result.type == Character && right.type == Character) {
         result.textValue += right.textValue;  // appended in place: no copy of the text so far
     } else {
         if (&result != in.b) copyValue(result, *in.b);
-        CalcValue copy;
-        copyValue(copy, right);
-        applyOperator(Concatenate, result, copy, where.first(), where.second());
+        // The right operand is made a text in place: a copy of it, unless it is one already or
+        // a temporary made for this alone.
+        if (right.type == Character || in.right == RightTemporary) {
+            applyOperator(Concatenate, result, right, where.first(), where.second());
+        } else {
+            CalcValue copy;
+            copyValue(copy, right);
+            applyOperator(Concatenate, result, copy, where.first(), where.second());
+        }
     }
     markWritten(in);
 }
@@ -349,23 +356,24 @@ void setTime(const Instr& in, const Where& where) {
     in.a->written = 1;
 }
 
-Truth compareGeneric(uint8_t test, CalcValue& a, CalcValue& b, const Where& where) {
-    // The primitives convert a text operand in place: they get copies of texts.
-    CalcValue copyA, copyB;
-    CalcValue* x = &a;
-    CalcValue* y = &b;
-    if (a.type == Character) {
-        copyValue(copyA, a);
-        x = &copyA;
-    }
-    if (b.type == Character) {
-        copyValue(copyB, b);
-        y = &copyB;
-    }
+Truth comparePrimitive(uint8_t test, CalcValue& a, CalcValue& b, const Where& where) {
     const Truth truth = (test & TestLessEqual) != 0
-                            ? compareLessEqual(*x, *y, where.first(), where.second())
-                            : compareEqual(*x, *y, where.first(), where.second());
+                            ? compareLessEqual(a, b, where.first(), where.second())
+                            : compareEqual(a, b, where.first(), where.second());
     return (test & TestNegated) != 0 ? negation(truth) : truth;
+}
+
+// The primitives convert a text operand in place when the other is no text: they get copies
+// of such texts. Two texts compare as they are.
+Truth compareGeneric(uint8_t test, CalcValue& a, CalcValue& b, const Where& where) {
+    if ((a.type == Character) == (b.type == Character)) return comparePrimitive(test, a, b, where);
+    CalcValue copy;
+    if (a.type == Character) {
+        copyValue(copy, a);
+        return comparePrimitive(test, copy, b, where);
+    }
+    copyValue(copy, b);
+    return comparePrimitive(test, a, copy, where);
 }
 
 inline Truth truthOf(bool holds, uint8_t test) {
