@@ -789,6 +789,25 @@ void keepHooks(State& s) {
     std::copy(s.hooks.begin(), s.hooks.end(), s.script.hooks);
 }
 
+CompiledScript* newScript(ScriptContext& context) {
+    auto* script = new (poolArray<CompiledScript>(1, context)) CompiledScript;
+    script->context = &context;
+    return script;
+}
+
+void startCode(State& s, size_t expectedInstructions) {
+    s.code.reserve(expectedInstructions);
+    s.blame.reserve(expectedInstructions);
+    s.labels.reserve(expectedInstructions);
+}
+
+void endCode(State& s) {
+    emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
+    resolveLabels(s);
+    keepCode(s);
+    keepHooks(s);
+}
+
 }  // namespace
 
 struct StatementCompiler::Session {
@@ -799,14 +818,10 @@ struct StatementCompiler::Session {
 
 StatementCompiler::StatementCompiler(ScriptContext& context, size_t expectedInstructions)
     : session_(nullptr) {
-    auto* script = new (poolArray<CompiledScript>(1, context)) CompiledScript;
-    script->context = &context;
+    CompiledScript* script = newScript(context);
     try {
         session_ = new Session(context, *script);
-        State& s = session_->state;
-        s.code.reserve(expectedInstructions);
-        s.blame.reserve(expectedInstructions);
-        s.labels.reserve(expectedInstructions);
+        startCode(session_->state, expectedInstructions);
     } catch (...) {
         releaseCompiledScript(script);
         delete session_;
@@ -830,10 +845,7 @@ bool StatementCompiler::compile(const SyntaxNode* list) {
 
 CompiledScript* StatementCompiler::finish() {
     State& s = session_->state;
-    emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
-    resolveLabels(s);
-    keepCode(s);
-    keepHooks(s);
+    endCode(s);
     CompiledScript* script = &s.script;
     s.context.nestingDepth = 0;
     delete session_;
@@ -842,12 +854,23 @@ CompiledScript* StatementCompiler::finish() {
 }
 
 CompiledScript* compileScript(ScriptContext& context) {
-    // A first guess from the size of the tree: statements take fewer instructions than nodes,
-    // so that the code rarely grows while it is made.
-    const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
-    StatementCompiler compiler(context, nodes / 2 + 8);
-    compiler.compile(context.root);
-    return compiler.finish();
+    CompiledScript* script = newScript(context);
+    try {
+        ScratchInUse<CompileLists> lists;
+        State s(context, *script, lists.get());
+        // A first guess from the size of the tree: statements take fewer instructions than
+        // nodes, so that the code rarely grows while it is made.
+        const size_t nodes = static_cast<size_t>(context.poolTotal) / sizeof(SyntaxNode);
+        startCode(s, nodes / 2 + 8);
+        statements(s, context.root);
+        endCode(s);
+    } catch (...) {
+        releaseCompiledScript(script);
+        context.nestingDepth = 0;
+        throw;
+    }
+    context.nestingDepth = 0;
+    return script;
 }
 
 // The pool frees the memory; the values' texts and objects go here.
