@@ -1,6 +1,8 @@
 // How the front end's time (scan, parse and bind, through parseScript) grows with the size of
 // a script, on generated scripts of several shapes, each at n, 2n and 4n: linear work gives a
-// ratio of about 2 and 4, quadratic work about 4 and 16. run_interp_bench.sh prints the ratios.
+// ratio of about 2 and 4, quadratic work about 4 and 16. Each shape is measured again built a
+// statement at a time, as a long script is (buildScriptStatementwise: the syntax pass, then
+// parse, bind and compile; "<shape>+statementwise"). run_interp_bench.sh prints the ratios.
 // Figures only; a shape the front end refuses is reported as an error of its benchmark.
 //
 // The sizes keep every run short and the nesting shapes under the parser's limit of 4,000
@@ -15,6 +17,7 @@
 #include "binding/binder.h"
 #include "frontend/lexer.h"
 #include "frontend/script_context.h"
+#include "interp/interpreter.h"
 #include "script_text.h"
 
 namespace {
@@ -83,20 +86,21 @@ const Shape kShapes[] = {
 };
 
 // Success, or the code that stopped the front end.
-Errors parseOnce(const std::string& text) {
+Errors parseOnce(const std::string& text, bool statementwise) {
     ScriptContext context;
     initContext(context);
     context.text = text.c_str();
     context.simpleCalc = 1;
-    const Errors result = parseScript(context);
+    const Errors result =
+        statementwise ? buildScriptStatementwise(context) : parseScript(context);
     benchmark::DoNotOptimize(context.root);
     releaseContext(context);
     return result;
 }
 
-void BM_Growth(benchmark::State& state, const Shape* shape, int32_t n) {
+void BM_Growth(benchmark::State& state, const Shape* shape, int32_t n, bool statementwise) {
     const std::string text = shape->script(n);
-    const Errors first = parseOnce(text);
+    const Errors first = parseOnce(text, statementwise);
     if (first != Success) {
         state.SkipWithError(("parseScript failed with code " +
                              std::to_string(static_cast<int>(first))).c_str());
@@ -104,7 +108,7 @@ void BM_Growth(benchmark::State& state, const Shape* shape, int32_t n) {
         }
         return;
     }
-    for (auto _ : state) parseOnce(text);
+    for (auto _ : state) parseOnce(text, statementwise);
     state.counters["n"] = n;
     state.counters["bytes"] = static_cast<double>(text.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
@@ -114,14 +118,17 @@ void BM_Growth(benchmark::State& state, const Shape* shape, int32_t n) {
 
 int main(int argc, char** argv) {
     ensureFrontEndInitialised();
-    for (const Shape& shape : kShapes) {
-        for (const int32_t factor : {1, 2, 4}) {
-            const int32_t n = shape.n * factor;
-            benchmark::RegisterBenchmark(
-                (std::string("growth/") + shape.name + "/" + std::to_string(n)).c_str(),
-                BM_Growth, &shape, n)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+    for (const bool statementwise : {false, true}) {
+        for (const Shape& shape : kShapes) {
+            for (const int32_t factor : {1, 2, 4}) {
+                const int32_t n = shape.n * factor;
+                const std::string name = std::string("growth/") + shape.name +
+                                         (statementwise ? "+statementwise/" : "/") +
+                                         std::to_string(n);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Growth, &shape, n, statementwise)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -493,8 +493,10 @@ if growth.exists():
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
         times.setdefault((shape, int(n)), []).append(b["real_time"] * scale)
     print()
-    print("Growth of parse and bind (parseScript) with the script's size: time at n, 2n and 4n "
-          "(median of the repetitions), ratios for median and fastest; about 2 and 4 is linear:")
+    print("Growth of parse and bind (parseScript) with the script's size, and of the build a "
+          "statement at a time (+statementwise: syntax pass, parse, bind, compile): time at n, "
+          "2n and 4n (median of the repetitions), ratios for median and fastest; about 2 and 4 "
+          "is linear:")
     print()
     print("| shape | n | ms at n | ms at 2n | ms at 4n | 2n/n | 4n/n | 4n/n fastest |")
     print("|---" * 8 + "|")
