@@ -12,6 +12,9 @@ struct ICalculation;
 // Scans, parses and binds the whole script: Success (45) or the code that stopped it. On
 // success root holds the statement list; parameterCursor is reset in every case.
 Errors parseScript(ScriptContext& context);
+// Runs a pass of the front end under the one catcher of its errors, as parseScript does: the
+// code of the error that stopped it (an exhausted heap reported as 44), or Success.
+Errors catchingScriptErrors(ScriptContext& context, void (*pass)(ScriptContext&));
 
 // Binds a whole statement list; raises on the first error.
 void bindTree(ScriptContext& context, SyntaxNode* list);

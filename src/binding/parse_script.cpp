@@ -4,12 +4,10 @@
 #include "binding/binder.h"
 #include "frontend/parser.h"
 
-Errors parseScript(ScriptContext& context) {
+Errors catchingScriptErrors(ScriptContext& context, void (*pass)(ScriptContext&)) {
     Errors result = Success;
     try {
-        SyntaxNode* list = parseStatements(context);
-        bindTree(context, list);
-        context.root = list;
+        pass(context);
     } catch (const ScriptError& error) {
         result = error.code;
     } catch (const std::bad_alloc&) {
@@ -18,4 +16,14 @@ Errors parseScript(ScriptContext& context) {
     context.nestingDepth = 0;
     context.parameterCursor = context.parameters;
     return result;
+}
+
+Errors parseScript(ScriptContext& context) {
+    return catchingScriptErrors(
+        context,
+        [](ScriptContext& parsed) {
+            SyntaxNode* list = parseStatements(parsed);
+            bindTree(parsed, list);
+            parsed.root = list;
+        });
 }

@@ -3,7 +3,6 @@
 // so that a syntax error anywhere is still reported before binding asks the host for anything;
 // the second parses each statement again, binds it and compiles it, and drops its tree.
 #include <cstring>
-#include <new>
 
 #include "binding/binder.h"
 #include "frontend/parser.h"
@@ -121,16 +120,9 @@ Errors buildScript(ScriptContext& context) {
 }
 
 Errors buildScriptStatementwise(ScriptContext& context) {
-    const size_t length = context.text != nullptr ? std::strlen(context.text) : 0;
-    Errors result = Success;
-    try {
-        buildStatementwise(context, length);
-    } catch (const ScriptError& error) {
-        result = error.code;
-    } catch (const std::bad_alloc&) {
-        result = reportMemoryFull(context);
-    }
-    context.nestingDepth = 0;
-    context.parameterCursor = context.parameters;
-    return result;
+    return catchingScriptErrors(
+        context,
+        [](ScriptContext& built) {
+            buildStatementwise(built, built.text != nullptr ? std::strlen(built.text) : 0);
+        });
 }
