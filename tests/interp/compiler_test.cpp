@@ -111,32 +111,64 @@ TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
 }
 
 // A script built a statement at a time, its trees dropped as it goes, compiles to the code the
-// whole tree compiles to, and binds to the same table.
+// whole tree compiles to, binds to the same table, with the same names, and asks the host for
+// the same parameters in the same order.
+struct BuildCase {
+    const char* script;
+    bool keltrax;
+    bool timeShiftCalls;
+    bool host;  // bound for a run: the host is asked for each entry's parameter
+};
+
+std::string entryNames(const ScriptContext& context) {
+    std::string names;
+    for (const ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
+        names += std::string(entry->name) + "|" + (entry->recordName ? entry->recordName : "-") +
+                 "|" + (entry->fieldName ? entry->fieldName : "-") + " ";
+    }
+    return names;
+}
+
 TEST(Compiler, AScriptBuiltAStatementAtATimeHasTheCodeOfTheWholeTree) {
-    const char* const scripts[] = {
-        "X = 1\nY = X + \"abc\"\nZ = \"abc\" & Y & \"abcdefghijklmnopqrstuvwxyz\"\nX = 2.5 * -3",
-        "S = 0\nFOR I = 1 TO 10\nS = S + I * 2 - I / 3\nNEXT\nT = IF S > 3 THEN S ELSE 0",
-        "IF A > 1 AND B < 2 OR C = 3 THEN\nX = 1\nELSEIF A IS NULL THEN\nX = 2\nELSE\nY = 3\nENDIF",
-        "SELECT CASE A\nCASE 1, 2\nX = 1\nCASE 3 TO 4\nX = \"t\"\nCASE ELSE\nY = 0\nENDSELECT",
-        "K = 0\nDO WHILE K < 3\nK = K + 1\nLOOP\nDO\nK = K - 1\nLOOP UNTIL K = 0",
-        "{REC}:{FLD} = A.STATUS\nB.LEVEL = QLEVEL_GOOD\nC = B.TIMESTAMP\nD = NOT E",
-        "X = Sum(A, 1)\nY = A.Member\nZ = X + Y\nA.Member = 3",
-        "X = 1 +\nY = 2",
+    const BuildCase cases[] = {
+        {"X = 1\nY = X + \"abc\"\nZ = \"abc\" & Y & \"abcdefghijklmnopqrstuvwxyz\"\nX = 2.5 * -3",
+         false, false, false},
+        {"S = 0\nFOR I = 1 TO 10\nS = S + I * 2 - I / 3\nNEXT\nT = IF S > 3 THEN S ELSE 0", false,
+         false, true},
+        {"IF A > 1 AND B < 2 OR C = 3 THEN\nX = 1\nELSEIF A IS NULL THEN\nX = 2\nELSE\nY = 3\nENDIF",
+         false, false, true},
+        {"SELECT CASE A\nCASE 1, 2\nX = 1\nCASE 3 TO 4\nX = \"t\"\nCASE ELSE\nY = 0\nENDSELECT",
+         false, false, false},
+        {"K = 0\nDO WHILE K < 3\nK = K + 1\nLOOP\nDO\nK = K - 1\nLOOP UNTIL K = 0", false, false,
+         false},
+        {"{REC}:{FLD} = A.STATUS\nB.LEVEL = QLEVEL_GOOD\nC = B.TIMESTAMP\nD = NOT E", false, false,
+         true},
+        {"X = Sum(A, 1)\nY = A.Member\nZ = X + Y\nA.Member = 3", false, false, false},
+        {"P.Q = R.S + 1\nT.U = P.Q", true, false, true},
+        {"r = TimeShift(X, 1:00) + TimeShift(R:F, -0.5)\nq = TimeShift(X, 1:00) + X", false, true,
+         true},
+        {"X = 1 +\nY = 2", false, false, true},
+        {"X = A\nY = B\nZ = (C\n", false, false, true},
     };
-    for (const char* script : scripts) {
-        ParsedScript whole(script);
+    for (const BuildCase& given : cases) {
         testing_support::ParseOptions options;
+        options.keltrax = given.keltrax;
+        options.timeShiftCalls = given.timeShiftCalls;
+        options.simpleCalc = !given.host;
+        ParsedScript whole(given.script, options);
         options.statementwise = true;
-        ParsedScript split(script, options);
-        ASSERT_EQ(whole.result(), split.result()) << script;
-        EXPECT_EQ(whole.message(), split.message()) << script;
-        EXPECT_EQ(whole.usages(), split.usages()) << script;
+        ParsedScript split(given.script, options);
+        ASSERT_EQ(whole.result(), split.result()) << given.script;
+        EXPECT_EQ(whole.message(), split.message()) << given.script;
+        EXPECT_EQ(whole.usages(), split.usages()) << given.script;
+        EXPECT_EQ(entryNames(whole.context()), entryNames(split.context())) << given.script;
+        EXPECT_EQ(whole.host().parameterRequests, split.host().parameterRequests) << given.script;
         if (whole.result() != Success) continue;
         EXPECT_EQ(split.context().root, nullptr) << "no tree is kept";
         CompiledScript* code = compileScript(whole.context());
         EXPECT_EQ(disassemble(whole.context(), *code),
                   disassemble(split.context(), *split.context().compiled))
-            << script;
+            << given.script;
         releaseCompiledScript(code);
     }
 }
