@@ -59,8 +59,6 @@ enum class Op : uint8_t {
                   // when it does not)
     CaseInt,      // Case with Integer selector and values, else generic
     CaseIntEq,    // CaseInt of CASE x, the common case value
-    CaseTable,    // an Integer selector a goes straight to its clause through table, or to
-                  // target when no clause has its value; any other falls through to the tests
     ForPrep,      // start FOR over a from b to c by the ForLoop's a; jump to target if no pass
     ForLoop,      // step FOR of b by a up to c; jump to target while passes remain
     ForUp,        // ForLoop with a step above 0, as ForPrep found it
@@ -88,10 +86,7 @@ struct Instr {
     int32_t target;    // instruction index of a jump
     CalcValue* a;      // the result, marked written unless the result is lite
     CalcValue* b;      // the first operand
-    union {
-        CalcValue* c;          // the second operand
-        const int32_t* table;  // CaseTable: the least value, the count, then each value's target
-    };
+    CalcValue* c;      // the second operand
 };
 
 // What an arithmetic instruction's right operand is, in its right: a constant, whose kind never

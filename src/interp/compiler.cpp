@@ -74,9 +74,6 @@ struct CompileLists {
     std::vector<Instr> code;
     std::vector<Blame> blame;
     std::vector<HookNodes> hooks;
-    // The CASE jump tables, one after the other: the CaseTable's index, the least value, the
-    // count of values, then each value's label.
-    std::vector<int32_t> tables;
     std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
     // The spines of the chains being compiled (a stack, for chains within chains) and the nodes
     // of a search.
@@ -94,7 +91,6 @@ struct CompileLists {
         code.clear();
         blame.clear();
         hooks.clear();
-        tables.clear();
         labels.clear();
         spines.clear();
         pending.clear();
@@ -104,14 +100,12 @@ struct CompileLists {
 struct State {
     State(ScriptContext& forContext, CompiledScript& into, CompileLists& lists)
         : context(forContext), script(into), code(lists.code), blame(lists.blame),
-          hooks(lists.hooks), tables(lists.tables), labels(lists.labels), spines(lists.spines),
-          pending(lists.pending) {}
+          hooks(lists.hooks), labels(lists.labels), spines(lists.spines), pending(lists.pending) {}
     ScriptContext& context;
     CompiledScript& script;
     std::vector<Instr>& code;
     std::vector<Blame>& blame;
     std::vector<HookNodes>& hooks;
-    std::vector<int32_t>& tables;
     std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
     size_t tempTop = 0;           // temporaries in use, a stack
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
@@ -678,98 +672,18 @@ bool isCaseTest(TokenKind kind) {
     }
 }
 
-// An Integer literal, a sign before one included, as leafSlot makes it.
-bool integerLiteral(const SyntaxNode* node, int32_t& value) {
-    if (node->kind == Int_Const) {
-        value = node->value.integer;
-        return true;
-    }
-    if (node->kind == Negate && node->left->kind == Int_Const) {
-        value = static_cast<int32_t>(0u - static_cast<uint32_t>(node->left->value.integer));
-        return true;
-    }
-    return false;
-}
-
-// Values a CASE jump table spans at most; below two tests the tests themselves are as quick.
-constexpr int64_t kLargestCaseTable = 256;
-constexpr int32_t kLeastTestsForTable = 2;
-
-// When every case value of the SELECT is an Integer literal (CASE n, CASE m TO n), few values
-// apart, a CaseTable sends an Integer selector straight to the first clause its value matches,
-// as the tests would, or to otherwise; the tests stay after it for selectors of other kinds.
-// Clause k's body is label firstClause + 2k.
-void emitCaseTable(State& s, const SyntaxNode* node, CalcValue* selector, int32_t firstClause,
-                   int32_t otherwise) {
-    int64_t least = INT32_MAX, most = INT32_MIN;
-    int32_t tests = 0;
-    for (const SyntaxNode* clause = node->right; clause != nullptr && clause->kind != Else;
-         clause = clause->third) {
-        for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
-            int32_t low = 0, high = 0;
-            if (test->kind == Equal && integerLiteral(test->left, low)) {
-                high = low;
-            } else if (!(test->kind == To && integerLiteral(test->left, low) &&
-                         integerLiteral(test->right, high))) {
-                return;
-            }
-            ++tests;
-            if (low > high) continue;  // a range that holds no value
-            least = std::min<int64_t>(least, low);
-            most = std::max<int64_t>(most, high);
-        }
-    }
-    if (tests < kLeastTestsForTable || most < least || most - least >= kLargestCaseTable) return;
-    const auto count = static_cast<int32_t>(most - least + 1);
-    const int32_t index = emit(s, Op::CaseTable, selector, nullptr, nullptr, node->left);
-    at(s, index).target = otherwise;
-    const size_t start = s.tables.size();
-    s.tables.insert(s.tables.end(), {index, static_cast<int32_t>(least), count});
-    s.tables.resize(start + 3 + static_cast<size_t>(count), -1);
-    int32_t body = firstClause;
-    for (const SyntaxNode* clause = node->right; clause != nullptr && clause->kind != Else;
-         clause = clause->third, body += 2) {
-        for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
-            int32_t low = 0, high = 0;
-            integerLiteral(test->left, low);
-            if (test->kind == To) {
-                integerLiteral(test->right, high);
-            } else {
-                high = low;
-            }
-            for (int64_t value = low; value <= high; ++value) {
-                int32_t& label = s.tables[start + 3 + static_cast<size_t>(value - least)];
-                if (label < 0) label = body;  // the first clause that matches
-            }
-        }
-    }
-    for (size_t i = start + 3; i < s.tables.size(); ++i) {
-        if (s.tables[i] < 0) s.tables[i] = otherwise;
-    }
-}
-
 void selectStatement(State& s, const SyntaxNode* node) {
     const size_t mark = s.tempTop;
     CalcValue* selector = newTemp(s);
     CalcValue* value = produce(s, node->left, selector, nullptr, false);
     if (value != selector) emit(s, Op::Select, selector, value, nullptr, node->left);
-    const int32_t end = newLabel(s), otherwise = newLabel(s);
-    // Each clause's body and next labels, made first, in order: the jump table names bodies.
-    const auto firstClause = static_cast<int32_t>(s.labels.size());
-    for (const SyntaxNode* clause = node->right; clause != nullptr && clause->kind != Else;
-         clause = clause->third) {
-        newLabel(s);
-        newLabel(s);
-    }
-    emitCaseTable(s, node, selector, firstClause, otherwise);
-    int32_t body = firstClause;
+    const int32_t end = newLabel(s);
     for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
         if (clause->kind == Else) {
-            place(s, otherwise);
             statements(s, clause->right);
             break;
         }
-        const int32_t next = body + 1;
+        const int32_t body = newLabel(s), next = newLabel(s);
         for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
             if (!isCaseTest(test->kind)) {
                 emitRaise(s, Expecting, 2, node->left);
@@ -791,9 +705,7 @@ void selectStatement(State& s, const SyntaxNode* node) {
         statements(s, clause->right);
         emitJump(s, end);
         place(s, next);
-        body += 2;
     }
-    if (s.labels[static_cast<size_t>(otherwise)] < 0) place(s, otherwise);
     place(s, end);
     s.tempTop = mark;
 }
@@ -889,27 +801,9 @@ void startCode(State& s, size_t expectedInstructions) {
     s.labels.reserve(expectedInstructions);
 }
 
-// Each CASE jump table into the pool, with instruction indices for its labels.
-void keepTables(State& s) {
-    for (size_t i = 0; i < s.tables.size();) {
-        const int32_t index = s.tables[i];
-        const int32_t count = s.tables[i + 2];
-        int32_t* table = poolArray<int32_t>(static_cast<size_t>(count) + 2, s.context);
-        table[0] = s.tables[i + 1];
-        table[1] = count;
-        for (int32_t k = 0; k < count; ++k) {
-            const int32_t label = s.tables[i + 3 + static_cast<size_t>(k)];
-            table[2 + k] = finalTarget(s.code, s.labels[static_cast<size_t>(label)]);
-        }
-        at(s, index).table = table;
-        i += 3 + static_cast<size_t>(count);
-    }
-}
-
 void endCode(State& s) {
     emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
     resolveLabels(s);
-    keepTables(s);
     keepCode(s);
     keepHooks(s);
 }

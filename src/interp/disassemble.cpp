@@ -11,7 +11,7 @@ const char* const kOpNames[] = {
     "End", "Move", "Store", "Fresh", "Select", "Raise", "Add", "Sub", "Mul", "Div", "Pow",
     "Concat", "Negate", "QualityRead", "ToInteger", "SetQuality", "SetTime", "Jump", "Compare",
     "CompareIntEq", "CompareIntLe", "CompareIntNe", "CompareIntGt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
-    "CaseInt", "CaseIntEq", "CaseTable", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
+    "CaseInt", "CaseIntEq", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
 constexpr size_t kFastForms = static_cast<size_t>(Op::FastLast) - static_cast<size_t>(Op::FastFirst) + 1;
 static_assert(sizeof kOpNames / sizeof kOpNames[0] + kFastForms == static_cast<size_t>(Op::Hook) + 1,
               "one name per instruction, in the order of Op");
@@ -58,13 +58,6 @@ std::string slotName(const ScriptContext& context, CompiledScript& script, const
     return "?";
 }
 
-// A CASE jump table as its least value and each value's target: "[3: 7 9 9]".
-std::string tableText(const int32_t* table) {
-    std::string text = "[" + std::to_string(table[0]) + ":";
-    for (int32_t i = 0; i < table[1]; ++i) text += " " + std::to_string(table[2 + i]);
-    return text + "]";
-}
-
 }  // namespace
 
 std::string disassemble(const ScriptContext& context, CompiledScript& script) {
@@ -74,8 +67,8 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
         char head[48];
         std::snprintf(head, sizeof head, "%3zu %-11s", pc, opName(in.op).c_str());
         listing += head;
-        listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b);
-        listing += " " + (in.op == Op::CaseTable ? tableText(in.table) : slotName(context, script, in.c));
+        listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b) +
+                   " " + slotName(context, script, in.c);
         if (in.target >= 0) listing += " -> " + std::to_string(in.target);
         if (in.mask != 0) {
             const bool arithmetic = in.op >= Op::Add && in.op <= Op::Concat;

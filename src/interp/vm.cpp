@@ -553,7 +553,7 @@ void runCompiledScript(CompiledScript& script) {
         ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) &&Pow, &&Concat,
         &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
-        &&CaseInt, &&CaseIntEq, &&CaseTable, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
+        &&CaseInt, &&CaseIntEq, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code;
@@ -674,15 +674,6 @@ CaseIntEq: {
     }
     JUMP_IF(matches != (ip->mask != 0));
 }
-CaseTable:
-    if (ip->a->type == Integer) {
-        const int32_t* table = ip->table;
-        const uint32_t slot =
-            static_cast<uint32_t>(ip->a->intValue) - static_cast<uint32_t>(table[0]);
-        ip = code + (slot < static_cast<uint32_t>(table[1]) ? table[2 + slot] : ip->target);
-        DISPATCH();
-    }
-    NEXT();
 ForPrep:
     JUMP_IF(!forPrepare(*ip, code));
 ForLoop:

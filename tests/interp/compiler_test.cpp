@@ -3,10 +3,7 @@
 // shows here first.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "host/run_test_helpers.h"
 #include "interp/code.h"
@@ -85,29 +82,32 @@ TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
 
 TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
     // The inner SELECT's ends lead to the outer one's end; the FOR ends where its stepping
-    // instruction is, though a jump follows it. The outer SELECT's literals give a jump table.
+    // instruction is, though a jump follows it.
     const std::string code = listing(
         "SELECT CASE A\nCASE 1\nSELECT CASE B\nCASE 1\nX = 1\nEND SELECT\n"
         "CASE 2\nFOR I = 3 TO 1 STEP -1\nX = X + I\nNEXT\nCASE ELSE\nX = 3\nEND SELECT");
     EXPECT_EQ(code,
               "  0 Select      t0 A -\n"
-              "  1 CaseTable   t0 - [1: 3 9] -> 16\n"
-              "  2 Case        t0 1 - -> 8 mask 1\n"
-              "  3 Select      t1 B -\n"
-              "  4 Case        t1 1 - -> 17 mask 1\n"
-              "  5 Store       X 1 -\n"
-              "  6 Jump        - - - -> 17\n"
-              "  7 Jump        - - - -> 17\n"
-              "  8 Case        t0 2 - -> 16 mask 1\n"
-              "  9 ToInteger   t1 3 -\n"
-              " 10 ToInteger   t2 1 -\n"
-              " 11 ToInteger   t3 -1 -\n"
-              " 12 ForPrep     I t1 t2 -> 15\n"
-              " 13 Add         X X I in place\n"
-              " 14 ForLoop     t3 I t2 -> 13\n"
-              " 15 Jump        - - - -> 17\n"
-              " 16 Store       X 3 -\n"
-              " 17 End         - - -\n");
+              "  1 Case        t0 1 - -> 7 mask 1\n"
+              "  2 Select      t1 B -\n"
+              "  3 Case        t1 1 - -> 16 mask 1\n"
+              "  4 Store       X 1 -\n"
+              "  5 Jump        - - - -> 16\n"
+              "  6 Jump        - - - -> 16\n"
+              "  7 Case        t0 2 - -> 15 mask 1\n"
+              "  8 ToInteger   t1 3 -\n"
+              "  9 ToInteger   t2 1 -\n"
+              " 10 ToInteger   t3 -1 -\n"
+              " 11 ForPrep     I t1 t2 -> 14\n"
+              " 12 Add         X X I in place\n"
+              " 13 ForLoop     t3 I t2 -> 12\n"
+              " 14 Jump        - - - -> 16\n"
+              " 15 Store       X 3 -\n"
+              " 16 End         - - -\n");
+    // Run, the loop steps down from 3 and the value bound for it stays a constant's.
+    ScriptRun run("A = 2\nX = 0\n" + std::string("SELECT CASE A\nCASE 1\nX = 1\nCASE 2\n") +
+                  "FOR I = 3 TO 1 STEP -1\nX = X + I\nNEXT\nCASE ELSE\nX = 3\nEND SELECT");
+    EXPECT_EQ(run.stored("X"), "I4:6");
 }
 
 // A script built a statement at a time, its trees dropped as it goes, compiles to the code the
@@ -170,47 +170,6 @@ TEST(Compiler, AScriptBuiltAStatementAtATimeHasTheCodeOfTheWholeTree) {
                   disassemble(split.context(), *split.context().compiled))
             << given.script;
         releaseCompiledScript(code);
-    }
-}
-
-// An Integer selector takes its clause from a SELECT's jump table, any other kind the tests:
-// each must land where the same SELECT lands with its values written as expressions, which
-// make no table. Duplicates go to the first clause, an empty range to none.
-TEST(Compiler, ACaseTableSendsEachSelectorWhereTheTestsWould) {
-    const std::string table =
-        "SELECT CASE A\nCASE 3, -2\nX = 1\nCASE 0 TO 4\nX = 2\nCASE 7, 3\nX = 3\n"
-        "CASE 9 TO 8\nX = 4\nCASE 6\nX = 5\nCASE ELSE\nX = 6\nENDSELECT";
-    const std::string tests =
-        "SELECT CASE A\nCASE 3 + 0, -2 + 0\nX = 1\nCASE 0 + 0 TO 4 + 0\nX = 2\n"
-        "CASE 7 + 0, 3 + 0\nX = 3\nCASE 9 + 0 TO 8 + 0\nX = 4\nCASE 6 + 0\nX = 5\n"
-        "CASE ELSE\nX = 6\nENDSELECT";
-    ASSERT_NE(listing(table).find("CaseTable"), std::string::npos) << listing(table);
-    ASSERT_EQ(listing(tests).find("CaseTable"), std::string::npos) << listing(tests);
-    using Setup = std::function<void(testing_support::FakeCalculation&)>;
-    std::vector<std::pair<std::string, Setup>> selectors;
-    for (const LONG number : {-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 300, INT32_MAX,
-                              INT32_MIN}) {
-        selectors.emplace_back(std::to_string(number), [number](auto& host) {
-            testing_support::setInteger(host.parameter("A"), number);
-        });
-    }
-    for (const double number : {3.0, 2.5, -2.0, 6.0000001}) {
-        selectors.emplace_back(std::to_string(number), [number](auto& host) {
-            testing_support::setReal(host.parameter("A"), number);
-        });
-    }
-    for (const char* text : {"3", " 7", "abc", ""}) {
-        selectors.emplace_back(std::string("text ") + text, [text](auto& host) {
-            testing_support::setText(host.parameter("A"), text);
-        });
-    }
-    selectors.emplace_back("Null", nullptr);
-    for (const auto& [name, setup] : selectors) {
-        ScriptRun withTable(table, setup);
-        ScriptRun withTests(tests, setup);
-        EXPECT_EQ(withTable.stored("X") + withTable.message(),
-                  withTests.stored("X") + withTests.message())
-            << "A = " << name;
     }
 }
 
