@@ -81,7 +81,7 @@ inline constexpr uint8_t kOnUnknown = 1u << Unknown;
 struct Instr {
     Op op;
     uint8_t sub;       // operator, test, case kind or quality kind
-    uint8_t mask;      // outcomes that jump; for arithmetic: kLite
+    uint8_t mask;      // outcomes that jump; for arithmetic: its ResultMode
     uint8_t right;     // arithmetic: what the right operand is (RightOperand)
     int32_t target;    // instruction index of a jump
     CalcValue* a;      // the result, marked written unless the result is lite
