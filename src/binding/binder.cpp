@@ -149,12 +149,10 @@ void bindNode(ScriptContext& context, SyntaxNode* node) {
             if (node->left->kind == Dot) {
                 bindMethodCall(context, node);
             } else {
-                context.callsFormulas = 1;
                 bindFormulaCall(context, node);
             }
             return;
         case Named_Call:
-            context.callsFormulas = 1;
             bindFormulaCall(context, node);
             return;
         case If: case If_Exp:
@@ -236,7 +234,9 @@ BSTR hostNameFor(ScriptContext& context, ParameterEntry& entry) {
 }
 
 void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
-    if (context.simpleCalc != 0 || context.host == nullptr) return;
+    if (context.simpleCalc != 0 || context.host == nullptr || context.heldReport != nullptr) {
+        return;
+    }
     ICalcParameter* parameter = nullptr;
     if (context.host->GetParameterByName(hostNameFor(context, entry), &parameter) != S_OK) {
         refuseParameter(context, parameter, entry.name, entry.position);

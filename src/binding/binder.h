@@ -19,6 +19,10 @@ Errors catchingScriptErrors(ScriptContext& context, void (*pass)(ScriptContext&)
 // Binds a whole statement list; raises on the first error.
 void bindTree(ScriptContext& context, SyntaxNode* list);
 
+// Thrown by binding while the host is not to be asked (a held report, while a long script is
+// first parsed) when it meets what must ask it: a formula call.
+struct HostNeeded {};
+
 template <typename Lists>
 class ScratchInUse;
 struct BinderState;

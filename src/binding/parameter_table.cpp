@@ -94,16 +94,20 @@ void releaseContext(ScriptContext& context) {
     // The code points into the table: it goes first.
     if (context.compiled != nullptr) context.releaseCompiled(context.compiled);
     context.compiled = nullptr;
-    releaseParameters(context.parameters);
+    clearParameters(context);
     releaseParameters(context.spareEntries);
-    context.parameters = nullptr;
     context.spareEntries = nullptr;
+    poolRelease(context);
+    context.root = nullptr;
+}
+
+void clearParameters(ScriptContext& context) {
+    releaseParameters(context.parameters);
+    context.parameters = nullptr;
     context.parameterCursor = nullptr;
     context.lastParameter = nullptr;
     releaseParameterIndex(context.index);
     context.index = nullptr;
-    poolRelease(context);
-    context.root = nullptr;
 }
 
 void recycleContext(ScriptContext& context) {

@@ -39,6 +39,8 @@ void releaseContext(ScriptContext& context);
 // another script; some of its memory stays with it for that script: the emptied index, a few
 // entries and pool blocks.
 void recycleContext(ScriptContext& context);
+// Releases the table and its index, leaving the context without entries.
+void clearParameters(ScriptContext& context);
 void releaseParameters(ParameterEntry* first);
 // Drops every entry's host parameter and value, as before its first run, keeping the table.
 void resetParameters(ParameterEntry* first);

@@ -14,6 +14,7 @@ struct ICalculation;
 struct SyntaxNode;
 struct ParameterEntry;
 struct ParameterIndex;
+struct HeldReport;
 struct BinderState;
 struct CompiledScript;
 
@@ -52,6 +53,9 @@ struct ScriptContext {
     BinderState* binder;         // the binding pass's working state while bindTree runs
     uint8_t callsFormulas;       // binding met a formula call, which consults the host
     uint8_t ownNames;            // binding copies entries' names: the tree's texts do not last
+    // While set, binding asks the host for nothing and an error's report is held here instead
+    // of reaching the host.
+    HeldReport* heldReport;
     CompiledScript* compiled;    // the interpreter's code, made at the first run, in the pool
     void (*releaseCompiled)(CompiledScript*);  // ends it before the pool goes; set with it
     const char* keptText;        // the text the kept-script store keeps it under; pool text
@@ -122,6 +126,13 @@ void emptyArena(TreeArena& arena);
 // pointers to. The arena is then empty.
 void keepArena(ScriptContext& context, TreeArena& arena);
 void freeArena(TreeArena& arena);
+
+// An error's report kept from the host, to hand it over later or drop it.
+struct HeldReport {
+    std::string message;
+    int32_t position = 0;
+};
+void reportHeld(ScriptContext& context, const HeldReport& report);
 
 // Formats the message, reports it to the host (message, then position) and throws.
 [[noreturn]] void raiseScriptError(Errors code, ScriptContext& context, int32_t position,

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "frontend/script_context.h"
 #include "frontend/syntax_node.h"
@@ -50,9 +51,18 @@ std::string formatScriptError(Errors code, const ScriptContext& context, int32_t
 
 void raiseScriptError(Errors code, ScriptContext& context, int32_t position,
                       const char* argument1, const char* argument2) {
-    reportToHost(context.host, formatScriptError(code, context, position, argument1, argument2),
-                 position);
+    std::string message = formatScriptError(code, context, position, argument1, argument2);
+    if (context.heldReport != nullptr) {
+        context.heldReport->message = std::move(message);
+        context.heldReport->position = position;
+    } else {
+        reportToHost(context.host, message, position);
+    }
     throw ScriptError{code};
+}
+
+void reportHeld(ScriptContext& context, const HeldReport& report) {
+    reportToHost(context.host, report.message, report.position);
 }
 
 void raiseScannerError(Errors code, ScriptContext& context, const char* text) {
