@@ -1,8 +1,8 @@
 // How the front end's time (scan, parse and bind, through parseScript) grows with the size of
 // a script, on generated scripts of several shapes, each at n, 2n and 4n: linear work gives a
 // ratio of about 2 and 4, quadratic work about 4 and 16. Each shape is measured again built a
-// statement at a time, as a long script is (buildScriptStatementwise: the syntax pass, then
-// parse, bind and compile; "<shape>+statementwise"). run_interp_bench.sh prints the ratios.
+// statement at a time, as a long script is (buildScriptStatementwise: parse, bind and compile
+// each statement in turn; "<shape>+statementwise"). run_interp_bench.sh prints the ratios.
 // Figures only; a shape the front end refuses is reported as an error of its benchmark.
 //
 // The sizes keep every run short and the nesting shapes under the parser's limit of 4,000

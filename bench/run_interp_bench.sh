@@ -494,7 +494,7 @@ if growth.exists():
         times.setdefault((shape, int(n)), []).append(b["real_time"] * scale)
     print()
     print("Growth of parse and bind (parseScript) with the script's size, and of the build a "
-          "statement at a time (+statementwise: syntax pass, parse, bind, compile): time at n, "
+          "statement at a time (+statementwise: parse, bind and compile): time at n, "
           "2n and 4n (median of the repetitions), ratios for median and fastest; about 2 and 4 "
           "is linear:")
     print()
