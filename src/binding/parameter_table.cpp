@@ -62,11 +62,6 @@ void releaseParameters(ParameterEntry* first) {
     }
 }
 
-ICalcParameter* hostParameterOf(const ParameterEntry& entry) {
-    if (entry.hostParameter != nullptr) entry.hostParameter->AddRef();
-    return entry.hostParameter;
-}
-
 void resetParameters(ParameterEntry* first) {
     for (ParameterEntry* entry = first; entry != nullptr; entry = entry->next) resetEntry(*entry);
 }

@@ -47,8 +47,6 @@ void resetParameters(ParameterEntry* first);
 // A new Unclassified entry, not yet in the table; one of the context's spares when it has one.
 ParameterEntry* newParameterEntry(ScriptContext& context, const char* name, const char* record,
                                   const char* field, double offset, int32_t position);
-// The entry's host parameter with one more reference taken, or null.
-ICalcParameter* hostParameterOf(const ParameterEntry& entry);
 
 // Constant-time lookup of entries by name, with the same answers as walking the table with
 // compareNames: the first entry in table order that names the same thing.

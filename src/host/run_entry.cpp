@@ -17,22 +17,6 @@
 
 namespace {
 
-// Holds one reference on a host parameter and drops it on every path.
-class ParameterRef {
-public:
-    explicit ParameterRef(ICalcParameter* parameter) : parameter_(parameter) {}
-    ~ParameterRef() {
-        if (parameter_ != nullptr) parameter_->Release();
-    }
-    ParameterRef(const ParameterRef&) = delete;
-    ParameterRef& operator=(const ParameterRef&) = delete;
-    ICalcParameter* operator->() const { return parameter_; }
-    explicit operator bool() const { return parameter_ != nullptr; }
-
-private:
-    ICalcParameter* parameter_;
-};
-
 // Clears the VARIANT on every path.
 class VariantHolder {
 public:
@@ -54,9 +38,10 @@ void hostText(ICalcParameter* parameter, TextGetter getter, std::string& out) {
     ansiFromBstr(text.get(), out);
 }
 
+// The entry holds its host parameter's reference for the whole run: load and store borrow it.
 void loadEntry(ParameterEntry& entry) {
-    ParameterRef parameter(hostParameterOf(entry));
-    if (!parameter) return;
+    ICalcParameter* parameter = entry.hostParameter;
+    if (parameter == nullptr) return;
     VariantHolder variant;
     SHORT level = kLevelNoLevel;
     SHORT status = kStatusNoStatus;
@@ -75,18 +60,18 @@ void loadEntry(ParameterEntry& entry) {
     LONG integer = 0;
     parameter->get_HostIntegerB(&integer);
     value.attrLong2 = integer;
-    hostText(parameter.operator->(), &ICalcParameter::get_HostText1, value.attrText1);
-    hostText(parameter.operator->(), &ICalcParameter::get_HostText2, value.attrText2);
-    hostText(parameter.operator->(), &ICalcParameter::get_HostText3, value.attrText3);
-    hostText(parameter.operator->(), &ICalcParameter::get_HostText4, value.attrText4);
+    hostText(parameter, &ICalcParameter::get_HostText1, value.attrText1);
+    hostText(parameter, &ICalcParameter::get_HostText2, value.attrText2);
+    hostText(parameter, &ICalcParameter::get_HostText3, value.attrText3);
+    hostText(parameter, &ICalcParameter::get_HostText4, value.attrText4);
     integer = 0;
     parameter->get_HostIntegerA(&integer);
     value.attrLong1 = integer;
 }
 
 void storeEntry(ParameterEntry& entry) {
-    ParameterRef parameter(hostParameterOf(entry));
-    if (!parameter) return;
+    ICalcParameter* parameter = entry.hostParameter;
+    if (parameter == nullptr) return;
     VariantHolder variant;
     if (valueToVariant(entry.value, variant.get()) != kConversionDone) return;
     SHORT level = entry.value.level;
