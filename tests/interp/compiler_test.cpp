@@ -149,6 +149,9 @@ TEST(Compiler, AScriptBuiltAStatementAtATimeHasTheCodeOfTheWholeTree) {
          true},
         {"X = 1 +\nY = 2", false, false, true},
         {"X = A\nY = B\nZ = (C\n", false, false, true},
+        {"", false, false, true},
+        {"IF A > 1 THEN\nT = B\n", false, false, true},
+        {"X = A\nNEXT\nY = B", false, false, true},
     };
     for (const BuildCase& given : cases) {
         testing_support::ParseOptions options;
