@@ -98,11 +98,12 @@ private:
     bool hostNeeded_ = false;
 };
 
-// Holds the host back while it is set: binding asks it nothing and errors are not reported.
+// Holds the host back while it lives, when given a report to hold: binding asks it nothing and
+// an error's report is held there.
 class HostHeldBack {
 public:
-    HostHeldBack(ScriptContext& context, HeldReport& report) : context_(context) {
-        context_.heldReport = &report;
+    HostHeldBack(ScriptContext& context, HeldReport* report) : context_(context) {
+        context_.heldReport = report;
     }
     ~HostHeldBack() { context_.heldReport = nullptr; }
     HostHeldBack(const HostHeldBack&) = delete;
@@ -118,63 +119,53 @@ constexpr size_t kStatementwiseFrom = 64 * 1024;
 // Generous: only the room the code takes is ever touched.
 size_t expectedInstructions(size_t length) { return length / 4 + 8; }
 
-// One pass that parses, binds and compiles each statement with the host held back, so that a
-// syntax error anywhere is reported before the host is asked for anything, as when the whole
-// tree is parsed first. The host's parameters are then taken in the order of the table, as
-// binding takes them, and an error binding met is reported after them. The code, once it
-// reached the end, is the script's; returns false, with the table left as it is, when binding
-// met what must ask the host.
-bool buildHoldingHostBack(ScriptContext& context, size_t length, StatementArenas& arena) {
+// One pass that parses, binds and compiles each statement. Held back, the host is asked for
+// nothing until the whole text has parsed, so that a syntax error anywhere reaches it before
+// anything else, as when the whole tree is parsed first; its parameters are then taken in the
+// order of the table, as binding takes them, and an error binding met is reported after them.
+// Returns false, with the table left as it is, when binding met what must ask the host.
+bool buildPass(ScriptContext& context, size_t length, StatementArenas& arena, bool holdHostBack) {
     StatementBinder binder(context);
     StatementCompiler compiler(context, expectedInstructions(length));
     BuildPass build(context, arena, binder, compiler);
     HeldReport report;
     {
-        HostHeldBack held(context, report);
+        HostHeldBack held(context, holdHostBack ? &report : nullptr);
         try {
             arena.enter();
             parseStatementsEach(context, build);
             arena.leave();
         } catch (const ScriptError&) {
-            // A syntax error: the host has been asked nothing, and no table is left, as when
-            // the whole tree is parsed before it is bound.
-            context.heldReport = nullptr;
-            reportHeld(context, report);
-            clearParameters(context);
+            if (holdHostBack) {
+                // A syntax error: the host has been asked nothing, and no table is left.
+                reportHeld(context, report);
+                clearParameters(context);
+            }
             throw;
         }
     }
     if (build.hostNeeded()) return false;
-    attachHostParameters(context);
-    if (build.bindError() != Success) {
-        reportHeld(context, build.bindReport());
-        throw ScriptError{build.bindError()};
+    if (holdHostBack) {
+        attachHostParameters(context);
+        if (build.bindError() != Success) {
+            reportHeld(context, build.bindReport());
+            throw ScriptError{build.bindError()};
+        }
     }
     context.compiled = compiler.finish();
     context.releaseCompiled = releaseCompiledScript;
     return true;
 }
 
-// The same with the host asked as binding goes, for a script whose syntax is known good.
-void buildAskingHost(ScriptContext& context, size_t length, StatementArenas& arena) {
-    StatementBinder binder(context);
-    StatementCompiler compiler(context, expectedInstructions(length));
-    BuildPass build(context, arena, binder, compiler);
-    arena.enter();
-    parseStatementsEach(context, build);
-    arena.leave();
-    context.compiled = compiler.finish();
-    context.releaseCompiled = releaseCompiledScript;
-}
-
 void buildStatementwise(ScriptContext& context, size_t length) {
     StatementArenas arena(context);
-    if (buildHoldingHostBack(context, length, arena)) return;
-    // The table of the pass that stopped goes; the text is read again from its start.
+    if (buildPass(context, length, arena, true)) return;
+    // The table of the pass that stopped goes; the text, known good, is read again, the host
+    // asked as binding goes.
     clearParameters(context);
     context.callsFormulas = 0;
     rewindScanner(context);
-    buildAskingHost(context, length, arena);
+    buildPass(context, length, arena, false);
 }
 
 }  // namespace
