@@ -64,6 +64,7 @@ void loadEntry(ParameterEntry& entry) {
     hostText(parameter, &ICalcParameter::get_HostText2, value.attrText2);
     hostText(parameter, &ICalcParameter::get_HostText3, value.attrText3);
     hostText(parameter, &ICalcParameter::get_HostText4, value.attrText4);
+    noteHostTexts(value);
     integer = 0;
     parameter->get_HostIntegerA(&integer);
     value.attrLong1 = integer;

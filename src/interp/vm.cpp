@@ -35,10 +35,13 @@ void renew(CalcValue& value) {
     value.recordAux = 0;
     value.realValue = 0;
     value.textValue.clear();
-    value.attrText1.clear();
-    value.attrText2.clear();
-    value.attrText3.clear();
-    value.attrText4.clear();
+    if (value.hostTexts != 0) {
+        value.attrText1.clear();
+        value.attrText2.clear();
+        value.attrText3.clear();
+        value.attrText4.clear();
+        value.hostTexts = 0;
+    }
     value.attrLong1 = 0;
     setObject(value, nullptr);
     value.timestamp = 0;

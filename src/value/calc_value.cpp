@@ -23,7 +23,7 @@ void setObject(CalcValue& value, IDispatch* object) {
     if (previous != nullptr) previous->Release();
 }
 
-// The host texts, copied only when one side has any: most values carry none.
+// Called only when one side has any.
 void copyHostTexts(CalcValue& target, const CalcValue& source) {
     auto copyText = [](std::string& to, const std::string& from) {
         if (!from.empty() || !to.empty()) to = from;
@@ -32,6 +32,12 @@ void copyHostTexts(CalcValue& target, const CalcValue& source) {
     copyText(target.attrText2, source.attrText2);
     copyText(target.attrText3, source.attrText3);
     copyText(target.attrText4, source.attrText4);
+    target.hostTexts = source.hostTexts;
+}
+
+void noteHostTexts(CalcValue& value) {
+    value.hostTexts = !(value.attrText1.empty() && value.attrText2.empty() &&
+                        value.attrText3.empty() && value.attrText4.empty());
 }
 
 void copyValue(CalcValue& target, const CalcValue& source) {

@@ -37,7 +37,8 @@ inline constexpr int16_t kLevelBad = 2;
 
 void releaseObject(IDispatch* object);
 
-// Owns its texts and one reference on its object; copy only through copyValue.
+// Owns its texts and one reference on its object; copy only through copyValue. What every
+// operation reads or copies comes first, within the first 56 bytes; the texts follow.
 struct CalcValue {
     ValueType type = NullValue;
     int16_t ownStatus = 0;  // the status unless levelStatus: read it through statusOf
@@ -52,19 +53,22 @@ struct CalcValue {
     // Set when the status is the one the level maps to, as after arithmetic, which then need
     // not work it out on every operation: statusOf does when the status is read.
     uint8_t levelStatus = 0;
+    // Clear only when the four host texts are empty, so that a copy need not look at them;
+    // whatever fills them sets it (noteHostTexts).
+    uint8_t hostTexts = 0;
     union {
         int32_t intValue;
         double realValue;   // Real, Real4 (widened) and Timestamp (OLE date)
     };
+    int32_t attrLong1 = 0;  // host integer A, carried
+    int32_t attrLong2 = 0;  // host integer B, carried
+    double timestamp = 0;
+    IDispatch* object = nullptr;
     std::string textValue;
     std::string attrText1;  // host texts 1 to 4, carried
     std::string attrText2;
     std::string attrText3;
     std::string attrText4;
-    int32_t attrLong1 = 0;  // host integer A, carried
-    IDispatch* object = nullptr;
-    double timestamp = 0;
-    int32_t attrLong2 = 0;  // host integer B, carried
 
     CalcValue() : realValue(0) {}
     // Inline: temporaries are made and dropped for every operand, and few hold an object.
@@ -77,10 +81,14 @@ struct CalcValue {
 
 const char* typeName(int32_t type);
 void copyValue(CalcValue& target, const CalcValue& source);
-void copyHostTexts(CalcValue& target, const CalcValue& source);
+// The host texts; out of line, as few values have any.
+[[gnu::noinline]] void copyHostTexts(CalcValue& target, const CalcValue& source);
+// Sets hostTexts from the texts, after they were filled.
+void noteHostTexts(CalcValue& value);
 // Everything but the type and the payload: quality, timestamp and the host's attributes.
-// Inline: numeric assignments copy them on every pass.
-inline void copyAttributes(CalcValue& target, const CalcValue& source) {
+// Always inline: numeric assignments copy them on every pass, in the code's loop, which is too
+// large for the compiler to inline anything there by itself.
+[[gnu::always_inline]] inline void copyAttributes(CalcValue& target, const CalcValue& source) {
     target.level = source.level;
     target.ownStatus = source.ownStatus;
     target.levelStatus = source.levelStatus;
@@ -90,11 +98,7 @@ inline void copyAttributes(CalcValue& target, const CalcValue& source) {
     target.timestamp = source.timestamp;
     target.attrLong2 = source.attrLong2;
     target.attrLong1 = source.attrLong1;
-    const size_t texts = source.attrText1.size() | source.attrText2.size() |
-                         source.attrText3.size() | source.attrText4.size() |
-                         target.attrText1.size() | target.attrText2.size() |
-                         target.attrText3.size() | target.attrText4.size();
-    if (texts != 0) copyHostTexts(target, source);
+    if ((source.hostTexts | target.hostTexts) != 0) [[unlikely]] copyHostTexts(target, source);
 }
 // Null, with quality, timestamp and attributes left as they were.
 void makeNull(CalcValue& value);

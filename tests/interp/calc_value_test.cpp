@@ -48,11 +48,13 @@ TEST(CalcValue, CopyTakesEveryFieldButThePayloadsOfOtherTypes) {
     source.recordAux = 99;
     source.timestamp = 45000.5;
     source.attrText3 = "area";
+    noteHostTexts(source);
     source.attrLong1 = 11;
     source.attrLong2 = 22;
     CalcValue target;
     target.attrText1 = "old unit";  // the source has none: the copy has none either
     target.attrText3 = "old area";
+    noteHostTexts(target);
     target.textValue = "kept";
     copyValue(target, source);
     EXPECT_EQ(target.type, Integer);
@@ -84,6 +86,7 @@ TEST(CalcValue, CopyTakesPayloadByTypeAndCountsObjectReferences) {
         setObject(source, object);
         source.level = 1;
         source.attrText2 = "unit";
+        noteHostTexts(source);
         CalcValue target;
         target.textValue = "kept";
         copyValue(target, source);
