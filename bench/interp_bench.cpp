@@ -14,6 +14,9 @@
 //                                nothing around it
 //   --zentrel_script=NAME[:COUNT] prints the script of a loop workload (COUNT passes), or the
 //                                text of round_robin's run COUNT, e.g. for `zentrel check`
+//   --zentrel_file=PATH[:RUNS]   runs the script in the file RUNS times (default 1) on one host
+//                                and prints the fastest run's time and the error, if any: any
+//                                shape beside the workloads'
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -586,6 +589,37 @@ int runOnce(const std::string& request) {
     return 0;
 }
 
+int runFile(const std::string& request) {
+    const size_t colon = request.rfind(':');
+    const std::string path = colon == std::string::npos ? request : request.substr(0, colon);
+    const long runs = colon == std::string::npos ? 1 : std::atol(request.c_str() + colon + 1);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "zentrel_bench_interp: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    std::string script;
+    char buffer[4096];
+    for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        script.append(buffer, got);
+    }
+    std::fclose(file);
+    BenchCalculation* host = new BenchCalculation;
+    int64_t best = INT64_MAX;
+    for (long i = 0; i < (runs > 0 ? runs : 1); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        execute_zentrel_exx(host, 0, script.c_str(), 0, 0);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+        if (ns < best) best = ns;
+    }
+    std::printf("%s: fastest of %ld runs %" PRId64 " ns%s%s\n", path.c_str(), runs > 0 ? runs : 1,
+                best, host->message.empty() ? "" : ", error: ", host->message.c_str());
+    host->Release();
+    return 0;
+}
+
 int printScript(const std::string& request) {
     const size_t colon = request.find(':');
     const std::string name = request.substr(0, colon);
@@ -632,6 +666,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--zentrel_checksums") == 0) return printChecksums();
         if (std::strncmp(argv[i], "--zentrel_run=", 14) == 0) return runOnce(argv[i] + 14);
         if (std::strncmp(argv[i], "--zentrel_script=", 17) == 0) return printScript(argv[i] + 17);
+        if (std::strncmp(argv[i], "--zentrel_file=", 15) == 0) return runFile(argv[i] + 15);
         rest.push_back(argv[i]);
     }
     int restCount = static_cast<int>(rest.size());
