@@ -96,6 +96,25 @@ ZENTREL_HOT void setQuality(CalcValue& result, int16_t a, int16_t b) {
     }
 }
 
+// The right operand's level, which a constant's need not be loaded: every literal has the
+// lowest level.
+template <bool kConstant>
+ZENTREL_HOT int16_t rightLevelOf(const CalcValue& right) {
+    return kConstant ? kLevelNoLevel : right.level;
+}
+
+// A result in place with a constant right operand keeps its own level, unless the host gave
+// one below the lowest.
+template <int kMode, bool kConstant>
+ZENTREL_HOT void setQualityFrom(CalcValue& result, int16_t leftLevel, int16_t rightLevel) {
+    if constexpr (kConstant && kMode == ModeInPlace) {
+        if (leftLevel < kLevelNoLevel) [[unlikely]] result.level = kLevelNoLevel;
+        result.levelStatus = 1;
+    } else {
+        setQuality<kMode>(result, leftLevel, rightLevel);
+    }
+}
+
 // The operators of the fast forms by index: 0 +, 1 -, 2 *, 3 /.
 // Two's-complement arithmetic: Int results wrap instead of overflowing.
 template <int kOperator>
@@ -178,11 +197,11 @@ ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const int32_t number = kOperator == 3 && kConstant
                                ? left.intValue / right.intValue
                                : wrapInt<kOperator>(left.intValue, right.intValue);
-    const int16_t leftLevel = left.level, rightLevel = right.level;
+    const int16_t leftLevel = left.level, rightLevel = rightLevelOf<kConstant>(right);
     takeLeft<kMode>(result, left);
     if constexpr (kMode != ModeInPlace) result.type = Integer;  // in place it is one already
     result.intValue = number;
-    setQuality<kMode>(result, leftLevel, rightLevel);
+    setQualityFrom<kMode, kConstant>(result, leftLevel, rightLevel);
     markWrittenIn<kMode>(in);
     return true;
 }
@@ -227,12 +246,12 @@ ZENTREL_HOT bool realArithmetic(const Instr& in) {
     CalcValue& result = *in.a;
     const double number = realOp<kOperator>(Kinds::leftNumber(left), y);
     const ValueType type = Kinds::resultType(left, right);
-    const int16_t leftLevel = left.level, rightLevel = right.level;
+    const int16_t leftLevel = left.level, rightLevel = rightLevelOf<kConstant>(right);
     takeLeft<kMode>(result, left);
     // In place, an exact pair's left operand is the Real result already.
     if constexpr (kMode != ModeInPlace || Kinds::kLeftKind != Real) result.type = type;
     result.realValue = number;
-    setQuality<kMode>(result, leftLevel, rightLevel);
+    setQualityFrom<kMode, kConstant>(result, leftLevel, rightLevel);
     markWrittenIn<kMode>(in);
     return true;
 }
@@ -415,15 +434,16 @@ Truth compare(Instr& in, const Where& where) {
     return truth;
 }
 
-// Two Integers by the test kTest (a CompareTest); the generic form for other kinds.
+// Two Integers by the test kTest (a CompareTest); false, for the generic form, with other kinds.
 template <int kTest>
-ZENTREL_HOT Truth integerCompare(Instr& in, const Where& where) {
+ZENTREL_HOT bool integerCompare(const Instr& in, Truth& truth) {
     const CalcValue& a = *in.b;
     const CalcValue& b = *in.c;
-    if (a.type != Integer || b.type != Integer) return compare(in, where);
+    if (a.type != Integer || b.type != Integer) [[unlikely]] return false;
     const bool holds = (kTest & TestLessEqual) != 0 ? a.intValue <= b.intValue
                                                     : a.intValue == b.intValue;
-    return holds != ((kTest & TestNegated) != 0) ? True : False;
+    truth = holds != ((kTest & TestNegated) != 0) ? True : False;
+    return true;
 }
 
 // A case value against the selector, which keeps any conversion for the later case values.
@@ -633,16 +653,16 @@ Compare:
     last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt0:
-    last = integerCompare<0>(*ip, BLAME);
+    if (!integerCompare<0>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt1:
-    last = integerCompare<1>(*ip, BLAME);
+    if (!integerCompare<1>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt2:
-    last = integerCompare<2>(*ip, BLAME);
+    if (!integerCompare<2>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt3:
-    last = integerCompare<3>(*ip, BLAME);
+    if (!integerCompare<3>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareNum:
     if (isNumber(ip->b->type) && isNumber(ip->c->type)) {

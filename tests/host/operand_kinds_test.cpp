@@ -58,8 +58,8 @@ struct Quality {
 
 // Levels in every order, and statuses that do not all follow from their level: a result
 // whose level or status came from the wrong operand, or whose status was copied instead of
-// following the level, shows.
-const Quality kQualities[] = {{0, -1}, {1, -4}, {2, -6}, {-1, -2}, {0, 0}, {1, -5}};
+// following the level, shows. A host may give a level below the lowest a literal has.
+const Quality kQualities[] = {{0, -1}, {1, -4}, {2, -6}, {-1, -2}, {0, 0}, {1, -5}, {-3, 0}};
 constexpr size_t kQualityCount = std::size(kQualities);
 
 void setValue(FakeParameter& parameter, VARTYPE type, double number, const char* text,
