@@ -10,13 +10,20 @@
 namespace {
 
 bool isBlank(int32_t c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
-bool isDigit(int32_t c) { return c >= '0' && c <= '9'; }
-bool isLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool isDigit(int32_t c) { return c >= '0' && c <= '9'; }
+constexpr bool isLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool isNameChar(int32_t c, bool keltrax) {
-    return isLetter(c) || isDigit(c) || c == '_' || c == '#' || c == '$' ||
-           (keltrax && c == '.');
+// What may go on in a name, by character: 1 in every naming mode, 2 only in the dotted one.
+constexpr std::array<uint8_t, 256> makeNameChars() {
+    std::array<uint8_t, 256> chars{};
+    for (int c = 0; c < 128; ++c) {
+        if (isLetter(c) || isDigit(c) || c == '_' || c == '#' || c == '$') chars[c] = 1;
+    }
+    chars['.'] = 2;
+    return chars;
 }
+
+constexpr std::array<uint8_t, 256> kNameChars = makeNameChars();
 
 // Consumes characters while they satisfy the predicate. The predicate is false for the
 // terminating zero, so a run never leaves the text; a satisfied lookahead means there is one.
@@ -49,11 +56,12 @@ void setToken(ScriptContext& context, TokenKind kind) {
 
 // name -> letter {letter | digit | _ | # | $ | . (naming mode)}, at most 600 characters
 void scanName(ScriptContext& context) {
-    const bool keltrax = context.keltraxMode != 0;
+    const uint8_t accepted = context.keltraxMode != 0 ? 3 : 1;
     const char* start = context.text + context.tokenStart;
     const int32_t limit = context.tokenStart + kMaxNameLength;
     int32_t position = context.position;  // the lookahead; the first letter is consumed
-    while (position < limit && isNameChar(static_cast<signed char>(context.text[position]), keltrax)) {
+    while (position < limit &&
+           (kNameChars[static_cast<unsigned char>(context.text[position])] & accepted) != 0) {
         ++position;
     }
     context.position = position;

@@ -1,10 +1,16 @@
 // Value conversions to and from text and to integers, and the quality maps.
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/c_numbers.h"
 #include "interp/interpreter.h"
 #include "value/calc_value.h"
 #include "support/field_conversions.h"
@@ -194,3 +200,32 @@ TEST(Quality, MapsAndCombines) {
 }
 
 }  // namespace
+
+// Reading a number takes a short path for plain decimals: it must give the very double, and
+// stop at the very character, that the C library's reading does.
+TEST(CNumbers, PlainDecimalsReadAsTheCLibraryReadsThem) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::vector<std::string> texts = {
+        "0", "0.0", "-0.0", "+2.5", "5.", ".5", "-.5", "007.250", "0.1", "0.3", "1.7976931348623157",
+        "123456789012345", "1234567890123456", "0.0000000000000000000001", "0.00000000000000000000001",
+        "9007199254740993", "2.5e3", "2.5E-3", "1e", "0x1A", "inf", "nan", " 4", ".", "-", "+",
+        "12abc", "3.14.15", "1,5", "999999999999999.5"};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {  // digits before and after the point, up to 17 in all
+        const int whole = static_cast<int>(random() % 9), decimals = static_cast<int>(random() % 9);
+        std::string text = random() % 2 ? "-" : "";
+        for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + random() % 10);
+        text += '.';
+        for (int k = 0; k < decimals; ++k) text += static_cast<char>('0' + random() % 10);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        char* expectedEnd = nullptr;
+        char* end = nullptr;
+        const double expected = strtod_l(text.c_str(), &expectedEnd, c);
+        const double got = strtodC(text.c_str(), &end);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got;
+        EXPECT_EQ(end - text.c_str(), expectedEnd - text.c_str()) << text;
+    }
+    freelocale(c);
+}
