@@ -1,5 +1,7 @@
 // The process-wide reserved-word table: 512 chains, built once, read-only afterwards.
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -19,9 +21,26 @@ struct ReservedWord {
 };
 
 ReservedWord* chains[kChainCount];
-// A name can only be a reserved word if its first letter starts one and its length is that
-// of one: most names are turned away here without the upper-case copy and the hash.
-bool reservedInitial[256];
+
+// A name can only be a reserved word if a reserved word of its length starts with its first
+// two characters: most names are turned away here without the upper-case copy and the hash.
+// The characters are folded to 1 to 26 for the letters of either case, 27 for the underscore
+// and 0 for the rest, which only makes the test pass more often.
+constexpr std::array<uint8_t, 256> makePrefixFold() {
+    std::array<uint8_t, 256> fold{};
+    for (int c = 'A'; c <= 'Z'; ++c) fold[c] = fold[c - 'A' + 'a'] = static_cast<uint8_t>(c - 'A' + 1);
+    fold['_'] = 27;
+    return fold;
+}
+constexpr std::array<uint8_t, 256> kPrefixFold = makePrefixFold();
+uint32_t lengthsByPrefix[32][32];  // bit n: a reserved word of n characters starts so
+static_assert(kLongestReservedWord < 32, "a length is a bit of lengthsByPrefix");
+
+uint32_t& lengthsOf(const char* word) {
+    return lengthsByPrefix[kPrefixFold[static_cast<unsigned char>(word[0])]]
+                          [kPrefixFold[static_cast<unsigned char>(word[1])]];
+}
+
 int32_t shortestReservedWord = kLongestReservedWord;
 // Kept apart from the flags written at start-up and by SetModeKeltrax: runs on every core
 // read these on each entry.
@@ -60,9 +79,7 @@ void initFrontEnd() {
         ReservedWord*& chain = chains[hashWord(word, length)];
         *entry = ReservedWord{word, kind, chain};
         chain = entry;
-        const auto initial = static_cast<unsigned char>(word[0]);
-        reservedInitial[initial] = true;
-        reservedInitial[initial - 'A' + 'a'] = true;
+        lengthsOf(word) |= 1u << length;
         if (length < shortestReservedWord) shortestReservedWord = length;
     }
     INISETC();
@@ -79,8 +96,10 @@ void ensureFrontEndInitialised() {
 }
 
 TokenKind lookupReservedWord(const char* name, int32_t length) {
+    // After a name of one character comes no letter and no underscore (either would have
+    // gone on with the name): it folds to 0, as a word's terminating zero does.
     if (length > kLongestReservedWord || length < shortestReservedWord ||
-        !reservedInitial[static_cast<unsigned char>(name[0])]) {
+        ((lengthsOf(name) >> length) & 1u) == 0) {
         return Name;
     }
     char upper[kLongestReservedWord + 1];

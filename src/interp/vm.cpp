@@ -161,6 +161,23 @@ int operatorIndex(uint8_t kind) {
     }
 }
 
+// A generic + - * / that meets two numbers becomes the fast form for them before it has done
+// anything, to be run again as that form: true then. Not for a divisor of zero, which the fast
+// forms send back here.
+bool quickenArithmetic(Instr& in) {
+    const CalcValue& left = *in.b;
+    const CalcValue& right = *in.c;
+    if (!isNumber(left.type) || !isNumber(right.type)) return false;
+    const int index = operatorIndex(in.sub);
+    const double divisor = numberOf(right);
+    if (index == 3 && divisor == 0.0) return false;
+    // A divisor the constant forms need not test for: neither 0 nor -1.
+    const bool plainDivisor = index != 3 || !(right.type == Integer && right.intValue == -1);
+    in.op = formFor(index, left.type, right.type, in.mask,
+                    in.right == RightConstant && plainDivisor);
+    return true;
+}
+
 // + - * / by the type tables, then specialised for the kinds met.
 void arithmetic(Instr& in, const Where& where) {
     CalcValue& result = *in.a;
@@ -419,18 +436,27 @@ ZENTREL_HOT Truth compareNumbers(uint8_t test, const CalcValue& a, const CalcVal
     return truthOf(holds, test);
 }
 
+// The form of comparison for the kinds of its operands.
+Op compareFormFor(const Instr& in, ValueType a, ValueType b) {
+    if (a == Integer && b == Integer) {
+        return static_cast<Op>(static_cast<int>(Op::CompareInt) + (in.sub & 3));
+    }
+    return isNumber(a) && isNumber(b) ? Op::CompareNum : Op::Compare;
+}
+
+// A generic comparison of two numbers becomes the form for them before it compares, to be run
+// again as that form: true then.
+bool quickenCompare(Instr& in) {
+    in.op = compareFormFor(in, in.b->type, in.c->type);
+    return in.op != Op::Compare;
+}
+
 Truth compare(Instr& in, const Where& where) {
     CalcValue& a = *in.b;
     CalcValue& b = *in.c;
     const ValueType typeA = a.type, typeB = b.type;
     const Truth truth = compareGeneric(in.sub, a, b, where);
-    if (typeA == Integer && typeB == Integer) {
-        in.op = static_cast<Op>(static_cast<int>(Op::CompareInt) + (in.sub & 3));
-    } else if (isNumber(typeA) && isNumber(typeB)) {
-        in.op = Op::CompareNum;
-    } else {
-        in.op = Op::Compare;
-    }
+    in.op = compareFormFor(in, typeA, typeB);
     return truth;
 }
 
@@ -487,11 +513,24 @@ ZENTREL_HOT bool caseIntegers(const Instr& in, bool& matches) {
     }
 }
 
-bool caseMatches(Instr& in, const Where& where) {
+// The form of case test for the kinds of the selector and the case values.
+Op caseFormFor(const Instr& in) {
     const bool integers = in.a->type == Integer && in.b->type == Integer &&
                           (in.c == nullptr || in.c->type == Integer);
+    return !integers ? Op::Case : (in.sub == Equal ? Op::CaseIntEq : Op::CaseInt);
+}
+
+// A generic case test of Integers becomes their form before it tests, to be run again as that
+// form: true then.
+bool quickenCase(Instr& in) {
+    in.op = caseFormFor(in);
+    return in.op != Op::Case;
+}
+
+bool caseMatches(Instr& in, const Where& where) {
+    const Op form = caseFormFor(in);
     const bool matches = caseGeneric(in, where);
-    in.op = !integers ? Op::Case : (in.sub == Equal ? Op::CaseIntEq : Op::CaseInt);
+    in.op = form;
     return matches;
 }
 
@@ -621,6 +660,7 @@ Add:
 Sub:
 Mul:
 Div:
+    if (quickenArithmetic(*ip)) DISPATCH();
     arithmetic(*ip, BLAME);
     NEXT();
     ZENTREL_FAST_FORMS(ZENTREL_FAST_HANDLER)
@@ -650,6 +690,7 @@ Jump:
     ip = code + ip->target;
     DISPATCH();
 Compare:
+    if (quickenCompare(*ip)) DISPATCH();
     last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt0:
@@ -682,6 +723,7 @@ TruthSet:
 TruthJump:
     JUMP_IF((ip->mask >> ip->a->intValue) & 1u);
 Case:
+    if (quickenCase(*ip)) DISPATCH();
     JUMP_IF(caseMatches(*ip, BLAME) != (ip->mask != 0));
 CaseInt: {
     bool matches = false;
