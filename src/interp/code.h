@@ -42,6 +42,7 @@ enum class Op : uint8_t {
     Pow,          // a := b ^ c
     Concat,       // a := text of b followed by text of c
     Negate,       // a := -b
+    NegateNum,    // Negate of a number, else generic
     QualityRead,  // a := b.STATUS, b.LEVEL or b.TIMESTAMP (sub: the node kind)
     ToInteger,    // a := b converted to Integer for a FOR bound
     SetQuality,   // a's status or level := b (sub: Qstatus or Qlevel); a written

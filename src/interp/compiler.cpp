@@ -432,6 +432,7 @@ CalcValue* produce(State& s, const SyntaxNode* node, CalcValue* into, ParameterE
         const Op op = node->kind == Negate ? Op::Negate : Op::QualityRead;
         const int32_t index = emit(s, op, result, source, nullptr, node);
         at(s, index).sub = static_cast<uint8_t>(node->kind);
+        at(s, index).mask = lite ? ModeLite : ModeFull;  // for a negated number
         return result;
     }
     case If_Exp:

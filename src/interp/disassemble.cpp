@@ -9,7 +9,7 @@ namespace {
 // Every instruction but the fast forms, whose names are made from their parts.
 const char* const kOpNames[] = {
     "End", "Move", "Store", "Fresh", "Select", "Raise", "Add", "Sub", "Mul", "Div", "Pow",
-    "Concat", "Negate", "QualityRead", "ToInteger", "SetQuality", "SetTime", "Jump", "Compare",
+    "Concat", "Negate", "NegateNum", "QualityRead", "ToInteger", "SetQuality", "SetTime", "Jump", "Compare",
     "CompareIntEq", "CompareIntLe", "CompareIntNe", "CompareIntGt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
     "CaseInt", "CaseIntEq", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
 constexpr size_t kFastForms = static_cast<size_t>(Op::FastLast) - static_cast<size_t>(Op::FastFirst) + 1;

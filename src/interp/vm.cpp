@@ -295,21 +295,26 @@ ZENTREL_HOT bool fastArithmetic(const Instr& in) {
     }
 }
 
+// Two numbers; false, for the general rules, with other kinds.
+ZENTREL_HOT bool powerOfNumbers(const Instr& in) {
+    CalcValue& result = *in.a;
+    const CalcValue& left = *in.b;
+    const CalcValue& right = *in.c;
+    if (!isNumber(left.type) || !isNumber(right.type)) [[unlikely]] return false;
+    const double number = std::pow(numberOf(left), numberOf(right));
+    const int16_t leftLevel = left.level, rightLevel = right.level;
+    takeLeft(in, result, left);
+    result.type = Real;
+    result.realValue = number;
+    setQuality(result, leftLevel, rightLevel);
+    markWritten(in);
+    return true;
+}
+
 void power(const Instr& in, const Where& where) {
     CalcValue& result = *in.a;
-    CalcValue& left = *in.b;
-    CalcValue& right = *in.c;
-    if (isNumber(left.type) && isNumber(right.type)) {
-        const double number = std::pow(numberOf(left), numberOf(right));
-        const int16_t leftLevel = left.level, rightLevel = right.level;
-        takeLeft(in, result, left);
-        result.type = Real;
-        result.realValue = number;
-        setQuality(result, leftLevel, rightLevel);
-    } else {
-        if (&result != &left) copyValue(result, left);
-        applyOperator(Power, result, right, where.first(), where.second());  // converts no text
-    }
+    if (&result != in.b) copyValue(result, *in.b);
+    applyOperator(Power, result, *in.c, where.first(), where.second());  // converts no text
     markWritten(in);
 }
 
@@ -333,11 +338,37 @@ void concatenate(const Instr& in, const Where& where) {
     markWritten(in);
 }
 
-void negate(const Instr& in, const Where& where) {
+// By the general rules; the instruction becomes the form for numbers when it meets one.
+void negate(Instr& in, const Where& where) {
     CalcValue& result = *in.a;
+    in.op = isNumber(in.b->type) ? Op::NegateNum : Op::Negate;
     if (&result != in.b) copyValue(result, *in.b);
     negateValue(result, where.first());
     markWritten(in);
+}
+
+// A number, with the operand's attributes as the mode says; false, for the general rules,
+// with other kinds. Integers wrap, as negateValue's do.
+ZENTREL_HOT bool negateNumber(const Instr& in) {
+    CalcValue& result = *in.a;
+    const CalcValue& value = *in.b;
+    if (!isNumber(value.type)) [[unlikely]] return false;
+    if (&result != &value) {
+        if (in.mask == ModeLite) {
+            takeLeft<ModeLite>(result, value);
+            result.level = value.level;
+        } else {
+            copyAttributes(result, value);
+        }
+        result.type = value.type;
+    }
+    if (value.type == Integer) {
+        result.intValue = static_cast<int32_t>(0u - static_cast<uint32_t>(value.intValue));
+    } else {
+        result.realValue = -value.realValue;
+    }
+    markWritten(in);
+    return true;
 }
 
 void setConstantInteger(CalcValue& result, int32_t number) {
@@ -613,7 +644,7 @@ void runCompiledScript(CompiledScript& script) {
     static void* const kHandlers[] = {
         &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div,
         ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) &&Pow, &&Concat,
-        &&Negate, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
+        &&Negate, &&NegateNum, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
         &&CaseInt, &&CaseIntEq, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
@@ -665,13 +696,16 @@ Div:
     NEXT();
     ZENTREL_FAST_FORMS(ZENTREL_FAST_HANDLER)
 Pow:
-    power(*ip, BLAME);
+    if (!powerOfNumbers(*ip)) power(*ip, BLAME);
     NEXT();
 Concat:
     concatenate(*ip, BLAME);
     NEXT();
 Negate:
     negate(*ip, BLAME);
+    NEXT();
+NegateNum:
+    if (!negateNumber(*ip)) negate(*ip, BLAME);
     NEXT();
 QualityRead:
     qualityRead(*ip);

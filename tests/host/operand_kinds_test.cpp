@@ -252,8 +252,9 @@ TEST(OperandKinds, PowerConcatenationAndNegationAgreeInEveryForm) {
     for (const char* form : {"R = -A", "A = -A", "R = WL * -A"}) {
         expectSameForAllKinds({form, {"A", "R"}});
     }
-    // Negation of what a fast form computed, and a negated operand of one.
-    for (const char* form : {"R = -(A * B)", "R = -A - B", "R = A + -B"}) {
+    // Negation of what a fast form computed, and a negated operand of one, also where the
+    // negation is only the left operand of a right operand.
+    for (const char* form : {"R = -(A * B)", "R = -A - B", "R = A + -B", "R = WL - (-A * B)"}) {
         expectSameForAllPairs({form, {"R"}});
     }
 }
