@@ -51,6 +51,8 @@ enum class Op : uint8_t {
     Compare,      // outcome of b against c (sub: CompareTest); jump to target if in mask
     CompareInt,   // Compare of two Integers, else generic: four forms, one per test (sub)
     CompareIntLast = CompareInt + 3,
+    CompareReal,  // Compare of two Reals, else generic: four forms, one per test (sub)
+    CompareRealLast = CompareReal + 3,
     CompareNum,   // Compare of two numbers, else generic
     IsNull,       // outcome of b IS NULL; jump to target if in mask
     JumpTruth,    // jump to target if the last outcome is in mask

@@ -10,7 +10,8 @@ namespace {
 const char* const kOpNames[] = {
     "End", "Move", "Store", "Fresh", "Select", "Raise", "Add", "Sub", "Mul", "Div", "Pow",
     "Concat", "Negate", "NegateNum", "QualityRead", "ToInteger", "SetQuality", "SetTime", "Jump", "Compare",
-    "CompareIntEq", "CompareIntLe", "CompareIntNe", "CompareIntGt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
+    "CompareIntEq", "CompareIntLe", "CompareIntNe", "CompareIntGt", "CompareRealEq",
+    "CompareRealLe", "CompareRealNe", "CompareRealGt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
     "CaseInt", "CaseIntEq", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
 constexpr size_t kFastForms = static_cast<size_t>(Op::FastLast) - static_cast<size_t>(Op::FastFirst) + 1;
 static_assert(sizeof kOpNames / sizeof kOpNames[0] + kFastForms == static_cast<size_t>(Op::Hook) + 1,

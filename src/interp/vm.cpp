@@ -472,6 +472,9 @@ Op compareFormFor(const Instr& in, ValueType a, ValueType b) {
     if (a == Integer && b == Integer) {
         return static_cast<Op>(static_cast<int>(Op::CompareInt) + (in.sub & 3));
     }
+    if (a == Real && b == Real) {
+        return static_cast<Op>(static_cast<int>(Op::CompareReal) + (in.sub & 3));
+    }
     return isNumber(a) && isNumber(b) ? Op::CompareNum : Op::Compare;
 }
 
@@ -499,6 +502,19 @@ ZENTREL_HOT bool integerCompare(const Instr& in, Truth& truth) {
     if (a.type != Integer || b.type != Integer) [[unlikely]] return false;
     const bool holds = (kTest & TestLessEqual) != 0 ? a.intValue <= b.intValue
                                                     : a.intValue == b.intValue;
+    truth = holds != ((kTest & TestNegated) != 0) ? True : False;
+    return true;
+}
+
+// Two Reals by the test kTest, in double precision as compareNumbers compares them; false, for
+// the generic form, with other kinds.
+template <int kTest>
+ZENTREL_HOT bool realCompare(const Instr& in, Truth& truth) {
+    const CalcValue& a = *in.b;
+    const CalcValue& b = *in.c;
+    if (a.type != Real || b.type != Real) [[unlikely]] return false;
+    const bool holds = (kTest & TestLessEqual) != 0 ? a.realValue <= b.realValue
+                                                    : a.realValue == b.realValue;
     truth = holds != ((kTest & TestNegated) != 0) ? True : False;
     return true;
 }
@@ -645,7 +661,7 @@ void runCompiledScript(CompiledScript& script) {
         &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div,
         ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) &&Pow, &&Concat,
         &&Negate, &&NegateNum, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
-        &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
+        &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareReal0, &&CompareReal1, &&CompareReal2, &&CompareReal3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
         &&CaseInt, &&CaseIntEq, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
@@ -738,6 +754,18 @@ CompareInt2:
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt3:
     if (!integerCompare<3>(*ip, last)) last = compare(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
+CompareReal0:
+    if (!realCompare<0>(*ip, last)) last = compare(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
+CompareReal1:
+    if (!realCompare<1>(*ip, last)) last = compare(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
+CompareReal2:
+    if (!realCompare<2>(*ip, last)) last = compare(*ip, BLAME);
+    JUMP_IF((ip->mask >> last) & 1u);
+CompareReal3:
+    if (!realCompare<3>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareNum:
     if (isNumber(ip->b->type) && isNumber(ip->c->type)) {
