@@ -499,8 +499,57 @@ void comparison(State& s, const SyntaxNode* node, const Exits& exits) {
     jumpOnOutcomes(s, exits, kOnTrue | kOnFalse | kOnUnknown, index, nullptr);
 }
 
+// A comparison or IS NULL, under any NOTs: a term whose code a chain may make twice.
+bool isLeafCondition(const SyntaxNode* node) {
+    while (node != nullptr && node->kind == Not) node = node->left;
+    if (node == nullptr) return false;
+    switch (node->kind) {
+    case Equal: case Not_Equal: case Less_Equal: case Greater_Equal: case Less: case Greater:
+    case Is_Null:
+        return true;
+    default: return false;
+    }
+}
+
+// A chain of leaf terms keeps its running truth in where its code is: the terms are made once
+// for while no term has been Unknown and once more for after one has, which the first Unknown
+// jumps into. A term's deciding outcome leaves the chain either way; the last term's other
+// outcome leaves it with the chain's outcome, or Unknown in the second making.
+void leafChain(State& s, size_t base, size_t count, Truth decisive, const Exits& exits) {
+    const Truth otherwise = decisive == False ? True : False;
+    auto termExits = [&](int32_t onwards, int32_t unknown, int32_t fall) {
+        Exits term{onwards, onwards, unknown, fall};
+        if (decisive == False) term.onFalse = exits.onFalse; else term.onTrue = exits.onTrue;
+        return term;
+    };
+    // unknownStart[k]: the second making of the k-th term in evaluation order, from 1.
+    const size_t labels = s.labels.size();
+    for (size_t k = 0; k < count; ++k) newLabel(s);
+    auto unknownStart = [&](size_t k) { return static_cast<int32_t>(labels + k); };
+    for (size_t k = 0; k < count; ++k) {  // while every term so far held
+        const SyntaxNode* term = s.spines[base + count - 1 - k];
+        const bool last = k + 1 == count;
+        // The term's own jump takes the common outcome onwards, past the jumps of the others:
+        // nothing falls through.
+        const int32_t next = newLabel(s), none = newLabel(s);
+        const int32_t onwards = last ? exits.of(otherwise) : next;
+        const int32_t unknown = last ? exits.onUnknown : unknownStart(k + 1);
+        condition(s, term, termExits(onwards, unknown, none));
+        place(s, none);
+        place(s, next);
+    }
+    for (size_t k = 1; k < count; ++k) {  // after an Unknown
+        const SyntaxNode* term = s.spines[base + count - 1 - k];
+        const bool last = k + 1 == count;
+        place(s, unknownStart(k));
+        const int32_t onwards = last ? exits.onUnknown : unknownStart(k + 1);
+        condition(s, term, termExits(onwards, onwards, last ? exits.fall : unknownStart(k + 1)));
+    }
+}
+
 // a AND b AND c (or OR): the terms in order; the first False (True for OR) decides, otherwise
-// any Unknown makes the whole Unknown. The running truth stands in a temporary.
+// any Unknown makes the whole Unknown. The running truth stands in a temporary, unless every
+// term is a leaf.
 void logicalChain(State& s, const SyntaxNode* top, const Exits& exits) {
     const TokenKind kind = top->kind;
     // The terms sit on top of the shared stack, like a chain's spine.
@@ -511,6 +560,13 @@ void logicalChain(State& s, const SyntaxNode* top, const Exits& exits) {
     const size_t count = s.spines.size() - base;
     const Truth decisive = kind == And ? False : True;
     const Truth otherwise = kind == And ? True : False;
+    bool leaves = true;
+    for (size_t i = 0; leaves && i < count; ++i) leaves = isLeafCondition(s.spines[base + i]);
+    if (leaves) {
+        leafChain(s, base, count, decisive, exits);
+        s.spines.resize(base);
+        return;
+    }
     CalcValue* running = newTemp(s);
     const int32_t init = emit(s, Op::TruthSet, running, nullptr, nullptr, nullptr);
     at(s, init).sub = static_cast<uint8_t>(otherwise);

@@ -93,6 +93,44 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"1 = OUT.TIMESTAMP", "Expecting \"INT\" expression, found \"TIMESTAMP\" at line 5"},
         ConditionCase{"1 + 1", "Invalid condition: \"+\" at line 5"}));
 
+// Every outcome of every term of three-term AND and OR chains, also mixed and under NOT,
+// against Kleene's tables: a chain of comparisons runs apart from the moment one is Unknown.
+TEST(Conditions, ChainsOfThreeTermsFollowThreeValuedLogic) {
+    enum T { F, Tr, U };
+    const char* const terms[] = {"1 = 2", "1 = 1", "5 = NULL"};
+    const char* const names[] = {"False", "True", "Unknown"};
+    auto both = [](T a, T b) { return a == F || b == F ? F : (a == U || b == U ? U : Tr); };
+    auto either = [](T a, T b) { return a == Tr || b == Tr ? Tr : (a == U || b == U ? U : F); };
+    auto negated = [](T a) { return a == U ? U : (a == Tr ? F : Tr); };
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) {
+            for (int c = 0; c < 3; ++c) {
+                const T x = T(a), y = T(b), z = T(c);
+                const std::string ta = terms[a], tb = terms[b], tc = terms[c];
+                const std::pair<std::string, T> cases[] = {
+                    {ta + " AND " + tb + " AND " + tc, both(both(x, y), z)},
+                    {ta + " OR " + tb + " OR " + tc, either(either(x, y), z)},
+                    {ta + " AND " + tb + " OR " + tc, either(both(x, y), z)},
+                    {"NOT (" + ta + ") AND " + tb + " AND NOT " + tc,
+                     both(both(negated(x), y), negated(z))},
+                    {"NOT (" + ta + " OR " + tb + " OR " + tc + ")", negated(either(either(x, y), z))},
+                };
+                for (const auto& [condition, truth] : cases) {
+                    ScriptRun run("N = 0\nM = 0\nIF " + condition + " THEN\nOUT = 1\nELSEIF NOT (" + condition +
+                                  ") THEN\nOUT = 0\nELSE\nOUT = 2\nENDIF\nDO WHILE (" + condition +
+                                  ") AND N < 1\nN = 1\nLOOP\nDO UNTIL (" + condition +
+                                  ") OR M > 0\nM = 1\nLOOP");
+                    const std::string expected = truth == Tr ? "I4:1" : truth == F ? "I4:0" : "I4:2";
+                    EXPECT_EQ(run.stored("OUT"), expected) << condition << ": " << names[truth];
+                    // WHILE runs its body on True only, UNTIL on False and Unknown.
+                    EXPECT_EQ(run.stored("N"), truth == Tr ? "I4:1" : "I4:0") << condition;
+                    EXPECT_EQ(run.stored("M"), truth == Tr ? "I4:0" : "I4:1") << condition;
+                }
+            }
+        }
+    }
+}
+
 TEST(Conditions, RealFourComparesInSinglePrecision) {
     ScriptRun run("OUT = (IF R4 = 0.1 THEN 1 ELSE 0) + (IF 0 = Z4 THEN 10 ELSE 0)", [](auto& host) {
         auto& r4 = host.parameter("R4");

@@ -62,22 +62,39 @@ TEST(Compiler, AnOperandThatReadsTheTargetSendsTheChainThroughATemporary) {
 }
 
 TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
-    // Masks: 1 False, 2 True, 4 Unknown. Each term of the AND chain jumps on True to the next
-    // term and on False to ELSE; an Unknown term falls into the TruthSet that remembers it in
-    // t0, and the chain's end sends a remembered Unknown to ELSE. B < 2 is NOT (2 <= B).
+    // Masks: 1 False, 2 True, 4 Unknown. A chain of comparisons is made twice: in the first
+    // making each term jumps on True to the next and on False to ELSE, and an Unknown jumps to
+    // the rest of the chain in the second making (5), whose end can only be Unknown or False.
+    // B < 2 is NOT (2 <= B).
     EXPECT_EQ(listing("IF A = 1 AND B < 2 THEN\nX = 1\nELSE\nX = 2\nENDIF"),
+              "  0 Compare     - A 1 -> 3 mask 2\n"
+              "  1 JumpTruth   - - - -> 8 mask 1\n"
+              "  2 JumpTruth   - - - -> 5 mask 4\n"
+              "  3 Compare     - 2 B -> 6 mask 2\n"
+              "  4 JumpTruth   - - - -> 8 mask 5\n"
+              "  5 Compare     - 2 B -> 8 mask 7\n"
+              "  6 Store       X 1 -\n"
+              "  7 Jump        - - - -> 9\n"
+              "  8 Store       X 2 -\n"
+              "  9 End         - - -\n");
+    // A chain with a chain for a term keeps its running truth in t0: an Unknown term falls
+    // into the TruthSet that remembers it, and the chain's end sends a remembered Unknown on.
+    EXPECT_EQ(listing("IF (A = 1 OR B = 2) AND C < 3 THEN\nX = 1\nENDIF"),
               "  0 TruthSet    t0 - -\n"
-              "  1 Compare     - A 1 -> 4 mask 2\n"
-              "  2 JumpTruth   - - - -> 10 mask 1\n"
-              "  3 TruthSet    t0 - -\n"
-              "  4 Compare     - 2 B -> 7 mask 2\n"
-              "  5 JumpTruth   - - - -> 10 mask 1\n"
-              "  6 TruthSet    t0 - -\n"
-              "  7 TruthJump   t0 - - -> 10 mask 4\n"
-              "  8 Store       X 1 -\n"
-              "  9 Jump        - - - -> 11\n"
-              " 10 Store       X 2 -\n"
-              " 11 End         - - -\n");
+              "  1 Compare     - A 1 -> 9 mask 2\n"
+              "  2 JumpTruth   - - - -> 4 mask 1\n"
+              "  3 JumpTruth   - - - -> 7 mask 4\n"
+              "  4 Compare     - B 2 -> 9 mask 2\n"
+              "  5 JumpTruth   - - - -> 14 mask 1\n"
+              "  6 JumpTruth   - - - -> 8 mask 4\n"
+              "  7 Compare     - B 2 -> 9 mask 2\n"
+              "  8 TruthSet    t0 - -\n"
+              "  9 Compare     - 3 C -> 12 mask 2\n"
+              " 10 JumpTruth   - - - -> 14 mask 1\n"
+              " 11 TruthSet    t0 - -\n"
+              " 12 TruthJump   t0 - - -> 14 mask 4\n"
+              " 13 Store       X 1 -\n"
+              " 14 End         - - -\n");
 }
 
 TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
