@@ -62,6 +62,7 @@ enum class Op : uint8_t {
                   // when it does not)
     CaseInt,      // Case with Integer selector and values, else generic
     CaseIntEq,    // CaseInt of CASE x, the common case value
+    CaseText,     // Case with text selector and values, else generic
     ForPrep,      // start FOR over a from b to c by the ForLoop's a; jump to target if no pass
     ForLoop,      // step FOR of b by a up to c; jump to target while passes remain
     ForUp,        // ForLoop with a step above 0, as ForPrep found it

@@ -12,7 +12,7 @@ const char* const kOpNames[] = {
     "Concat", "Negate", "NegateNum", "QualityRead", "ToInteger", "SetQuality", "SetTime", "Jump", "Compare",
     "CompareIntEq", "CompareIntLe", "CompareIntNe", "CompareIntGt", "CompareRealEq",
     "CompareRealLe", "CompareRealNe", "CompareRealGt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
-    "CaseInt", "CaseIntEq", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
+    "CaseInt", "CaseIntEq", "CaseText", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
 constexpr size_t kFastForms = static_cast<size_t>(Op::FastLast) - static_cast<size_t>(Op::FastFirst) + 1;
 static_assert(sizeof kOpNames / sizeof kOpNames[0] + kFastForms == static_cast<size_t>(Op::Hook) + 1,
               "one name per instruction, in the order of Op");

@@ -3,6 +3,8 @@
 // the kinds it met; a specialised instruction guards its kinds and otherwise runs the generic
 // form.
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "interp/automation.h"
 #include "interp/code.h"
@@ -46,6 +48,17 @@ void renew(CalcValue& value) {
     setObject(value, nullptr);
     value.timestamp = 0;
     value.attrLong2 = 0;
+}
+
+// A copy of a value whose payload is a number, a date or nothing, inline; other kinds by
+// copyValue.
+ZENTREL_HOT void copySlot(CalcValue& target, const CalcValue& source) {
+    if (source.type == Character || source.type == Object) [[unlikely]] {
+        return copyValue(target, source);
+    }
+    target.type = source.type;
+    copyAttributes(target, source);
+    target.realValue = source.realValue;  // the whole payload slot, whichever number it holds
 }
 
 // The case tests read of the selector its kind, its payload (a text included) and its record
@@ -520,11 +533,10 @@ ZENTREL_HOT bool realCompare(const Instr& in, Truth& truth) {
 }
 
 // A case value against the selector, which keeps any conversion for the later case values.
-bool caseGeneric(const Instr& in, const Where& where) {
+// The case test of x (and y for TO) against the selector.
+bool caseTest(const Instr& in, CalcValue& x, CalcValue* y, const Where& where) {
     CalcValue& selector = *in.a;
     const Site at = where.first(), low = where.second();
-    CalcValue x;
-    copyValue(x, *in.b);
     switch (static_cast<TokenKind>(in.sub)) {
     case Equal: return compareEqual(selector, x, at, low) == True;
     case Not_Equal: return compareEqual(selector, x, at, low) != True;
@@ -532,39 +544,80 @@ bool caseGeneric(const Instr& in, const Where& where) {
     case Less: return compareLessEqual(x, selector, low, at) != True;
     case Greater_Equal: return compareLessEqual(x, selector, low, at) == True;
     case Greater: return compareLessEqual(selector, x, at, low) != True;
-    default: {
-        CalcValue y;
-        copyValue(y, *in.c);
+    default:
         return compareLessEqual(x, selector, low, at) == True &&
-               compareLessEqual(selector, y, at, where.third()) == True;
-    }
+               compareLessEqual(selector, *y, at, where.third()) == True;
     }
 }
 
-ZENTREL_HOT bool caseIntegers(const Instr& in, bool& matches) {
+// The case values are compared as copies, which a conversion may change; texts against a text
+// selector are compared as they are, as nothing converts them.
+bool caseGeneric(const Instr& in, const Where& where) {
+    if (in.a->type == Character && in.b->type == Character &&
+        (in.c == nullptr || in.c->type == Character)) {
+        return caseTest(in, *in.b, in.c, where);
+    }
+    CalcValue x;
+    copyValue(x, *in.b);
+    if (in.c == nullptr) return caseTest(in, x, nullptr, where);
+    CalcValue y;
+    copyValue(y, *in.c);
+    return caseTest(in, x, &y, where);
+}
+
+// A case test of selector v against case value low (and high for TO) of one kind, by that
+// kind's order: Kind::same(a, b) and Kind::lessEqual(a, b).
+template <class Kind, typename T>
+ZENTREL_HOT bool caseTestOf(uint8_t sub, const T& v, const T& low, const T& high) {
+    switch (static_cast<TokenKind>(sub)) {
+    case Equal: return Kind::same(v, low);
+    case Not_Equal: return !Kind::same(v, low);
+    case Less_Equal: return Kind::lessEqual(v, low);
+    case Less: return !Kind::lessEqual(low, v);
+    case Greater_Equal: return Kind::lessEqual(low, v);
+    case Greater: return !Kind::lessEqual(v, low);
+    default: return Kind::lessEqual(low, v) && Kind::lessEqual(v, high);
+    }
+}
+
+struct IntegerOrder {
+    static bool same(int32_t a, int32_t b) { return a == b; }
+    static bool lessEqual(int32_t a, int32_t b) { return a <= b; }
+};
+
+// As compareTexts orders texts.
+struct TextOrder {
+    static bool same(const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) == 0;
+    }
+    static bool lessEqual(const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) <= 0;
+    }
+};
+
+// Integers, or texts (kType), for a selector and case values of that kind; false, for the
+// generic form, with other kinds.
+template <ValueType kType>
+ZENTREL_HOT bool caseOfKind(const Instr& in, bool& matches) {
     const CalcValue& selector = *in.a;
     const CalcValue& x = *in.b;
-    if (selector.type != Integer || x.type != Integer) return false;
-    const int32_t v = selector.intValue, low = x.intValue;
-    switch (static_cast<TokenKind>(in.sub)) {
-    case Equal: matches = v == low; return true;
-    case Not_Equal: matches = v != low; return true;
-    case Less_Equal: matches = v <= low; return true;
-    case Less: matches = !(low <= v); return true;
-    case Greater_Equal: matches = low <= v; return true;
-    case Greater: matches = !(v <= low); return true;
-    default:
-        if (in.c->type != Integer) return false;
-        matches = low <= v && v <= in.c->intValue;
-        return true;
+    const CalcValue& y = in.c != nullptr ? *in.c : x;
+    if (selector.type != kType || x.type != kType || y.type != kType) [[unlikely]] return false;
+    if constexpr (kType == Integer) {
+        matches = caseTestOf<IntegerOrder>(in.sub, selector.intValue, x.intValue, y.intValue);
+    } else {
+        matches = caseTestOf<TextOrder>(in.sub, selector.textValue, x.textValue, y.textValue);
     }
+    return true;
 }
 
 // The form of case test for the kinds of the selector and the case values.
 Op caseFormFor(const Instr& in) {
-    const bool integers = in.a->type == Integer && in.b->type == Integer &&
-                          (in.c == nullptr || in.c->type == Integer);
-    return !integers ? Op::Case : (in.sub == Equal ? Op::CaseIntEq : Op::CaseInt);
+    auto all = [&in](ValueType type) {
+        return in.a->type == type && in.b->type == type && (in.c == nullptr || in.c->type == type);
+    };
+    if (all(Integer)) return in.sub == Equal ? Op::CaseIntEq : Op::CaseInt;
+    return all(Character) ? Op::CaseText : Op::Case;
 }
 
 // A generic case test of Integers becomes their form before it tests, to be run again as that
@@ -662,7 +715,7 @@ void runCompiledScript(CompiledScript& script) {
         ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) &&Pow, &&Concat,
         &&Negate, &&NegateNum, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareReal0, &&CompareReal1, &&CompareReal2, &&CompareReal3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
-        &&CaseInt, &&CaseIntEq, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
+        &&CaseInt, &&CaseIntEq, &&CaseText, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code;
@@ -689,10 +742,10 @@ void runCompiledScript(CompiledScript& script) {
 End:
     return;
 Move:
-    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
+    if (ip->a != ip->b) copySlot(*ip->a, *ip->b);
     NEXT();
 Store:
-    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
+    if (ip->a != ip->b) copySlot(*ip->a, *ip->b);
     ip->a->written = 1;
     NEXT();
 Fresh:
@@ -789,7 +842,12 @@ Case:
     JUMP_IF(caseMatches(*ip, BLAME) != (ip->mask != 0));
 CaseInt: {
     bool matches = false;
-    if (!caseIntegers(*ip, matches)) matches = caseMatches(*ip, BLAME);
+    if (!caseOfKind<Integer>(*ip, matches)) matches = caseMatches(*ip, BLAME);
+    JUMP_IF(matches != (ip->mask != 0));
+}
+CaseText: {
+    bool matches = false;
+    if (!caseOfKind<Character>(*ip, matches)) matches = caseMatches(*ip, BLAME);
     JUMP_IF(matches != (ip->mask != 0));
 }
 CaseIntEq: {
