@@ -507,27 +507,20 @@ Truth compare(Instr& in, const Where& where) {
     return truth;
 }
 
-// Two Integers by the test kTest (a CompareTest); false, for the generic form, with other kinds.
-template <int kTest>
-ZENTREL_HOT bool integerCompare(const Instr& in, Truth& truth) {
+// Two Integers or two Reals (kType) by the test kTest (a CompareTest), Reals in double
+// precision as compareNumbers compares them; false, for the generic form, with other kinds.
+template <ValueType kType, int kTest>
+ZENTREL_HOT bool compareOfKind(const Instr& in, Truth& truth) {
     const CalcValue& a = *in.b;
     const CalcValue& b = *in.c;
-    if (a.type != Integer || b.type != Integer) [[unlikely]] return false;
-    const bool holds = (kTest & TestLessEqual) != 0 ? a.intValue <= b.intValue
-                                                    : a.intValue == b.intValue;
-    truth = holds != ((kTest & TestNegated) != 0) ? True : False;
-    return true;
-}
-
-// Two Reals by the test kTest, in double precision as compareNumbers compares them; false, for
-// the generic form, with other kinds.
-template <int kTest>
-ZENTREL_HOT bool realCompare(const Instr& in, Truth& truth) {
-    const CalcValue& a = *in.b;
-    const CalcValue& b = *in.c;
-    if (a.type != Real || b.type != Real) [[unlikely]] return false;
-    const bool holds = (kTest & TestLessEqual) != 0 ? a.realValue <= b.realValue
-                                                    : a.realValue == b.realValue;
+    if (a.type != kType || b.type != kType) [[unlikely]] return false;
+    bool holds = false;
+    if constexpr (kType == Integer) {
+        holds = (kTest & TestLessEqual) != 0 ? a.intValue <= b.intValue : a.intValue == b.intValue;
+    } else {
+        holds = (kTest & TestLessEqual) != 0 ? a.realValue <= b.realValue
+                                             : a.realValue == b.realValue;
+    }
     truth = holds != ((kTest & TestNegated) != 0) ? True : False;
     return true;
 }
@@ -797,28 +790,28 @@ Compare:
     last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt0:
-    if (!integerCompare<0>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Integer, 0>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt1:
-    if (!integerCompare<1>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Integer, 1>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt2:
-    if (!integerCompare<2>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Integer, 2>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareInt3:
-    if (!integerCompare<3>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Integer, 3>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareReal0:
-    if (!realCompare<0>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Real, 0>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareReal1:
-    if (!realCompare<1>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Real, 1>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareReal2:
-    if (!realCompare<2>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Real, 2>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareReal3:
-    if (!realCompare<3>(*ip, last)) last = compare(*ip, BLAME);
+    if (!compareOfKind<Real, 3>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareNum:
     if (isNumber(ip->b->type) && isNumber(ip->c->type)) {
