@@ -34,8 +34,8 @@ bool matches(const KeptScript& kept, const ScriptKey& key, size_t length) {
 size_t heldBytes(const ScriptContext& context) {
     size_t bytes = static_cast<size_t>(context.poolTotal);
     if (const CompiledScript* code = context.compiled) {
-        bytes += code->ownedCode.capacity() * sizeof(Instr) +
-                 code->ownedBlame.capacity() * sizeof(Blame);
+        bytes += code->ownedCode.capacity() * sizeof(Instr) + code->ownedBlame.bytes.capacity() +
+                 code->ownedBlame.groups.capacity() * sizeof(uint32_t);
     }
     return bytes;
 }

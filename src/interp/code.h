@@ -67,7 +67,8 @@ enum class Op : uint8_t {
     ForLoop,      // step FOR of b by a up to c; jump to target while passes remain
     ForUp,        // ForLoop with a step above 0, as ForPrep found it
     ForDown,      // ForLoop with a step below 0
-    Hook,         // a statement or value handed to objects or formulas (sub: node kind)
+    Hook,         // a statement or value handed to objects or formulas (sub: node kind; target:
+                  // its entry in the code's hook nodes)
 };
 
 // How a Compare tests: the primitive, whether its result is negated, in one byte.
@@ -118,11 +119,39 @@ constexpr Op fastForm(int mode, int kind, int operatorIndex, bool constantRight)
 // Where an instruction's errors are raised, as positions in the script's text: an operator's
 // two operands (a negation's one), a comparison's two operands, a CASE test's selector, case
 // value and TO bound, the expression of a conversion or of a quality write, the token of a
-// Raise. A hook's first names its entry in the code's hook nodes instead.
+// Raise; 0 where there is none.
 struct Blame {
     int32_t first;
     int32_t second;
     int32_t third;
+};
+
+// The blame of every instruction of a long script, packed, as it is read only when an error is
+// raised: about three bytes an instruction instead of twelve. The instructions come in groups of
+// kBlameGroup, each group starting at a byte offset of its own (groups); an instruction's
+// first position is written as its difference from the one before in its group (the group's
+// first whole), its second and third as their differences from its first (0 standing for
+// none), each a variable-length number (blame_table.cpp).
+inline constexpr size_t kBlameGroup = 16;
+// A short script's blame is not packed (plain): it is small, and packing would cost its
+// every first run.
+struct BlameTable {
+    const Blame* plain = nullptr;
+    const uint8_t* bytes = nullptr;
+    const uint32_t* groups = nullptr;
+    size_t count = 0;
+    Blame at(size_t index) const;
+};
+
+// Packs blame as the compiler emits it.
+struct BlameWriter {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> groups;
+    size_t count = 0;
+    int32_t previous = 0;  // the first position of the instruction before, in its group
+    void add(const Blame& blame);
+    void clear();
+    BlameTable table() const { return {nullptr, bytes.data(), groups.data(), count}; }
 };
 
 // What a hook hands to the formula and object code: the call, property or element, and the
@@ -185,11 +214,11 @@ private:
 struct CompiledScript {
     ScriptContext* context = nullptr;  // whose text the blame's positions are in
     Instr* code = nullptr;
-    Blame* blame = nullptr;   // one per instruction
+    BlameTable blame;         // one per instruction
     size_t count = 0;         // instructions, End included
-    HookNodes* hooks = nullptr;
+    HookNodes* hooks = nullptr;  // a Hook's target is its entry
     std::vector<Instr> ownedCode;
-    std::vector<Blame> ownedBlame;
+    BlameWriter ownedBlame;
     SlotStore constants;
     SlotStore temps;
 };

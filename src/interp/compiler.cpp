@@ -72,7 +72,9 @@ private:
 struct CompileLists {
     // The code as it is made; a script's own copy goes into its pool at the end.
     std::vector<Instr> code;
+    // Blame as it is made; a long script's is packed (into packed) a statement at a time.
     std::vector<Blame> blame;
+    BlameWriter packed;
     std::vector<HookNodes> hooks;
     std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
     // The spines of the chains being compiled (a stack, for chains within chains) and the nodes
@@ -90,6 +92,7 @@ struct CompileLists {
         }
         code.clear();
         blame.clear();
+        packed = BlameWriter();
         hooks.clear();
         labels.clear();
         spines.clear();
@@ -100,11 +103,13 @@ struct CompileLists {
 struct State {
     State(ScriptContext& forContext, CompiledScript& into, CompileLists& lists)
         : context(forContext), script(into), code(lists.code), blame(lists.blame),
+          packed(lists.packed),
           hooks(lists.hooks), labels(lists.labels), spines(lists.spines), pending(lists.pending) {}
     ScriptContext& context;
     CompiledScript& script;
     std::vector<Instr>& code;
-    std::vector<Blame>& blame;
+    std::vector<Blame>& blame;  // of the instructions not yet packed
+    BlameWriter& packed;
     std::vector<HookNodes>& hooks;
     std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
     size_t tempTop = 0;           // temporaries in use, a stack
@@ -133,9 +138,10 @@ Blame blameOf(State& s, Op op, const SyntaxNode* first, const SyntaxNode* second
     case Op::Compare: return {first->position, second->position, 0};
     case Op::Case:
         return {first->position, second->left->position, positionOf(second->right)};
-    case Op::Hook:
+    case Op::Hook:  // the hook's own errors are raised at its nodes
         s.hooks.push_back(HookNodes{first, second});
-        return {static_cast<int32_t>(s.hooks.size() - 1), 0, 0};
+        s.code.back().target = static_cast<int32_t>(s.hooks.size() - 1);
+        return {positionOf(first), 0, 0};
     default: return {positionOf(first), 0, 0};
     }
 }
@@ -797,16 +803,17 @@ int32_t finalTarget(const std::vector<Instr>& code, int32_t target) {
     return target;
 }
 
+// A hook's target is its entry in the hook nodes, not a label.
+bool jumps(const Instr& instr) { return instr.target >= 0 && instr.op != Op::Hook; }
+
 void resolveLabels(State& s) {
     std::vector<Instr>& code = s.code;
     for (Instr& instr : code) {
-        if (instr.target >= 0) instr.target = s.labels[static_cast<size_t>(instr.target)];
+        if (jumps(instr)) instr.target = s.labels[static_cast<size_t>(instr.target)];
     }
     // ForPrep's target stays: the loop's stepping instruction is the one before it.
     for (Instr& instr : code) {
-        if (instr.target >= 0 && instr.op != Op::ForPrep) {
-            instr.target = finalTarget(code, instr.target);
-        }
+        if (jumps(instr) && instr.op != Op::ForPrep) instr.target = finalTarget(code, instr.target);
     }
 }
 
@@ -817,27 +824,34 @@ namespace {
 // Code of up to this many instructions is copied into the pool; longer code keeps its arrays.
 constexpr size_t kPooledCode = 1 << 12;
 
+// The blame made since the last packing, packed: a long script holds only one statement's
+// blame unpacked at a time.
+void packBlame(State& s) {
+    for (const Blame& blame : s.blame) s.packed.add(blame);
+    s.blame.clear();
+}
+
 // The code made, copied into the context's pool, or taken along with its arrays when large.
 void keepCode(State& s) {
     const size_t count = s.code.size();
     CompiledScript& script = s.script;
     script.count = count;
-    if (count > kPooledCode) {
+    if (count > kPooledCode || s.packed.count > 0) {
         script.ownedCode.swap(s.code);
-        script.ownedBlame.swap(s.blame);
         // A kept script holds its code: one far smaller than the guess gives back the rest.
-        if (script.ownedCode.capacity() > 2 * count) {
-            script.ownedCode.shrink_to_fit();
-            script.ownedBlame.shrink_to_fit();
-        }
+        if (script.ownedCode.capacity() > 2 * count) script.ownedCode.shrink_to_fit();
         script.code = script.ownedCode.data();
-        script.blame = script.ownedBlame.data();
+        packBlame(s);
+        if (s.packed.bytes.capacity() > 2 * s.packed.bytes.size()) s.packed.bytes.shrink_to_fit();
+        std::swap(script.ownedBlame, s.packed);
+        script.blame = script.ownedBlame.table();
         return;
     }
     script.code = poolArray<Instr>(count, s.context);
-    script.blame = poolArray<Blame>(count, s.context);
     std::copy(s.code.begin(), s.code.end(), script.code);
-    std::copy(s.blame.begin(), s.blame.end(), script.blame);
+    auto* blame = poolArray<Blame>(count, s.context);
+    std::copy(s.blame.begin(), s.blame.end(), blame);
+    script.blame = BlameTable{blame, nullptr, nullptr, count};
 }
 
 void keepHooks(State& s) {
@@ -854,7 +868,7 @@ CompiledScript* newScript(ScriptContext& context) {
 
 void startCode(State& s, size_t expectedInstructions) {
     s.code.reserve(expectedInstructions);
-    s.blame.reserve(expectedInstructions);
+    s.blame.reserve(std::min<size_t>(expectedInstructions, kPooledCode));
     s.labels.reserve(expectedInstructions);
 }
 
@@ -879,6 +893,9 @@ StatementCompiler::StatementCompiler(ScriptContext& context, size_t expectedInst
     try {
         session_ = new Session(context, *script);
         startCode(session_->state, expectedInstructions);
+        // Room for the packed blame from the start: growing it would copy it.
+        session_->state.packed.bytes.reserve(expectedInstructions * 3);
+        session_->state.packed.groups.reserve(expectedInstructions / kBlameGroup + 1);
     } catch (...) {
         releaseCompiledScript(script);
         delete session_;
@@ -897,6 +914,7 @@ bool StatementCompiler::compile(const SyntaxNode* list) {
     State& s = session_->state;
     const size_t hooks = s.hooks.size();
     statements(s, list);
+    packBlame(s);
     return s.hooks.size() != hooks;
 }
 

@@ -70,7 +70,7 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
         listing += head;
         listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b) +
                    " " + slotName(context, script, in.c);
-        if (in.target >= 0) listing += " -> " + std::to_string(in.target);
+        if (in.target >= 0 && in.op != Op::Hook) listing += " -> " + std::to_string(in.target);
         if (in.mask != 0) {
             const bool arithmetic = in.op >= Op::Add && in.op <= Op::Concat;
             static const char* const modes[] = {"", "lite", "in place"};

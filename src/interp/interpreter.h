@@ -13,10 +13,13 @@ inline double numberOf(const CalcValue& value) {
 }
 
 // Where an error is raised: the script, and the position in its text of the expression to
-// blame. The code keeps positions, not the syntax tree, to raise its errors at.
+// blame. The code keeps positions, not the syntax tree, to raise its errors at; a site of the
+// code names the instruction (blamed) and which of its blame's positions (position: 0, 1 or
+// 2), looked up in the context's compiled code only when the error is raised.
 struct Site {
     ScriptContext* context;
     int32_t position;
+    int32_t blamed = -1;  // the instruction, or -1 when position is the position itself
 };
 [[noreturn]] void raiseAt(Errors code, Site site, const char* argument1, const char* argument2);
 

@@ -1,5 +1,6 @@
 // The value conversions as the operators use them: a failure is raised at the site to blame,
 // with the value's text or type in the message.
+#include "interp/code.h"
 #include "interp/interpreter.h"
 
 namespace {
@@ -13,7 +14,12 @@ void raiseIfFailed(Errors code, const CalcValue& value, Site site, const char* e
 }  // namespace
 
 void raiseAt(Errors code, Site site, const char* argument1, const char* argument2) {
-    raiseScriptError(code, *site.context, site.position, argument1, argument2);
+    int32_t position = site.position;
+    if (site.blamed >= 0) {
+        const Blame blame = site.context->compiled->blame.at(static_cast<size_t>(site.blamed));
+        position = site.position == 0 ? blame.first : site.position == 1 ? blame.second : blame.third;
+    }
+    raiseScriptError(code, *site.context, position, argument1, argument2);
 }
 
 void raiseTypeMismatch(const char* expected, const CalcValue& value, Site site) {

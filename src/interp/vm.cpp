@@ -16,13 +16,14 @@
 
 namespace {
 
-// An instruction's blame in the script its positions are in.
+// An instruction's blame in the script its positions are in, read from the code's packed
+// table only if an error is raised there.
 struct Where {
     ScriptContext* context;
-    const Blame& blame;
-    Site first() const { return {context, blame.first}; }
-    Site second() const { return {context, blame.second}; }
-    Site third() const { return {context, blame.third}; }
+    int32_t instruction;
+    Site first() const { return {context, 0, instruction}; }
+    Site second() const { return {context, 1, instruction}; }
+    Site third() const { return {context, 2, instruction}; }
 };
 
 inline void markWritten(const Instr& in) { in.a->written = 1; }
@@ -712,7 +713,6 @@ void runCompiledScript(CompiledScript& script) {
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code;
-    const Blame* const blame = script.blame;
     ScriptContext* const context = script.context;
     Instr* ip = code;
     Truth last = True;
@@ -730,7 +730,7 @@ void runCompiledScript(CompiledScript& script) {
         }                             \
         NEXT();                       \
     } while (0)
-#define BLAME (Where{context, blame[ip - code]})
+#define BLAME (Where{context, static_cast<int32_t>(ip - code)})
     DISPATCH();
 End:
     return;
@@ -861,7 +861,7 @@ ForUp:
 ForDown:
     JUMP_IF(forNext<-1>(*ip));
 Hook:
-    hook(*ip, script.hooks[blame[ip - code].first]);
+    hook(*ip, script.hooks[ip->target]);
     NEXT();
 #undef ZENTREL_FAST_HANDLER
 #undef ZENTREL_FAST_ADDRESS

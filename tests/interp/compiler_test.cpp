@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/run_test_helpers.h"
 #include "interp/code.h"
@@ -191,6 +192,29 @@ TEST(Compiler, AScriptBuiltAStatementAtATimeHasTheCodeOfTheWholeTree) {
             << given.script;
         releaseCompiledScript(code);
     }
+}
+
+// The code's blame is packed: every instruction's positions come back as they went in, across
+// groups, with positions far apart, in either order, and none (0).
+TEST(Compiler, PackedBlameGivesBackEveryPosition) {
+    std::vector<Blame> written;
+    for (int32_t i = 0; i < 200; ++i) {
+        const int32_t base = i % 7 == 0 ? 2000000000 - i : i * 37;
+        written.push_back({base, i % 3 == 0 ? 0 : base - i * 11, i % 5 == 0 ? base + 1 : 0});
+    }
+    written.push_back({INT32_MAX, 1, INT32_MAX - 1});
+    written.push_back({0, 0, 0});
+    BlameWriter writer;
+    for (const Blame& blame : written) writer.add(blame);
+    const BlameTable table = writer.table();
+    ASSERT_EQ(table.count, written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        const Blame got = table.at(i);
+        EXPECT_EQ(got.first, written[i].first) << i;
+        EXPECT_EQ(got.second, written[i].second) << i;
+        EXPECT_EQ(got.third, written[i].third) << i;
+    }
+    EXPECT_LT(writer.bytes.size(), written.size() * 8);
 }
 
 }  // namespace
