@@ -4,7 +4,7 @@
 
 namespace {
 
-uint8_t* putNumber(uint8_t* p, uint32_t number) {
+uint8_t* putNumber(uint8_t* p, uint64_t number) {
     while (number >= 0x80) {
         *p++ = static_cast<uint8_t>(number | 0x80);
         number >>= 7;
@@ -13,13 +13,13 @@ uint8_t* putNumber(uint8_t* p, uint32_t number) {
     return p;
 }
 
-constexpr size_t kLongestBlame = 15;  // three numbers of at most five bytes
+constexpr size_t kLongestBlame = 15;  // numbers of 33, 32 and 32 bits: 5 bytes each
 
-uint32_t getNumber(const uint8_t*& p) {
-    uint32_t number = 0;
+uint64_t getNumber(const uint8_t*& p) {
+    uint64_t number = 0;
     for (int shift = 0;; shift += 7) {
         const uint8_t byte = *p++;
-        number |= static_cast<uint32_t>(byte & 0x7F) << shift;
+        number |= static_cast<uint64_t>(byte & 0x7F) << shift;
         if ((byte & 0x80) == 0) return number;
     }
 }
@@ -59,9 +59,11 @@ void BlameWriter::add(const Blame& blame) {
     const size_t used = bytes.size();
     bytes.resize(used + kLongestBlame);
     uint8_t* p = bytes.data() + used;
-    p = putNumber(p, fold(difference(blame.first, previous)));
+    // The first number's low bit says whether a third position follows: most have none.
+    const uint64_t hasThird = blame.third != 0 ? 1 : 0;
+    p = putNumber(p, uint64_t{fold(difference(blame.first, previous))} << 1 | hasThird);
     p = putNumber(p, other(blame.second, blame.first));
-    p = putNumber(p, other(blame.third, blame.first));
+    if (hasThird != 0) p = putNumber(p, other(blame.third, blame.first));
     bytes.resize(static_cast<size_t>(p - bytes.data()));
     previous = blame.first;
     ++count;
@@ -79,10 +81,11 @@ Blame BlameTable::at(size_t index) const {
     const uint8_t* p = bytes + groups[index / kBlameGroup];
     int32_t first = 0;
     for (size_t i = index - index % kBlameGroup;; ++i) {
+        const uint64_t head = getNumber(p);
         first = static_cast<int32_t>(static_cast<uint32_t>(first) +
-                                     static_cast<uint32_t>(unfold(getNumber(p))));
-        const uint32_t second = getNumber(p);
-        const uint32_t third = getNumber(p);
+                                     static_cast<uint32_t>(unfold(static_cast<uint32_t>(head >> 1))));
+        const auto second = static_cast<uint32_t>(getNumber(p));
+        const auto third = (head & 1) != 0 ? static_cast<uint32_t>(getNumber(p)) : 0u;
         if (i == index) return {first, otherFrom(second, first), otherFrom(third, first)};
     }
 }

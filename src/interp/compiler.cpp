@@ -841,8 +841,9 @@ void keepCode(State& s) {
         // A kept script holds its code: one far smaller than the guess gives back the rest.
         if (script.ownedCode.capacity() > 2 * count) script.ownedCode.shrink_to_fit();
         script.code = script.ownedCode.data();
+        // The packed blame keeps the room reserved for it: only what it wrote is resident,
+        // and giving the rest back would copy it.
         packBlame(s);
-        if (s.packed.bytes.capacity() > 2 * s.packed.bytes.size()) s.packed.bytes.shrink_to_fit();
         std::swap(script.ownedBlame, s.packed);
         script.blame = script.ownedBlame.table();
         return;
