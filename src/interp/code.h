@@ -48,23 +48,24 @@ enum class Op : uint8_t {
     SetQuality,   // a's status or level := b (sub: Qstatus or Qlevel); a written
     SetTime,      // a's timestamp := b read as a date; a written
     Jump,         // to target
-    Compare,      // outcome of b against c (sub: CompareTest); jump to target if in mask
+    Compare,      // outcome of a against b (sub: CompareTest); jump to target if in mask
     CompareInt,   // Compare of two Integers, else generic: four forms, one per test (sub)
     CompareIntLast = CompareInt + 3,
     CompareReal,  // Compare of two Reals, else generic: four forms, one per test (sub)
     CompareRealLast = CompareReal + 3,
     CompareNum,   // Compare of two numbers, else generic
-    IsNull,       // outcome of b IS NULL; jump to target if in mask
+    IsNull,       // outcome of a IS NULL; jump to target if in mask
     JumpTruth,    // jump to target if the last outcome is in mask
     TruthSet,     // a's intValue := outcome sub (the running truth of an AND or OR chain)
     TruthJump,    // jump to target if a's intValue is in mask
-    Case,         // jump to target when case value b (and c for TO) matches selector a (mask 1:
-                  // when it does not)
+    Case,         // jump to target when case value b (b and the slot after it for TO, sub To)
+                  // matches selector a (mask 1: when it does not)
     CaseInt,      // Case with Integer selector and values, else generic
     CaseIntEq,    // CaseInt of CASE x, the common case value
     CaseText,     // Case with text selector and values, else generic
-    ForPrep,      // start FOR over a from b to c by the ForLoop's a; jump to target if no pass
-    ForLoop,      // step FOR of b by a up to c; jump to target while passes remain
+    ForPrep,      // start FOR over a from b to the ForLoop's bounds; jump to target if no pass
+    ForLoop,      // step FOR of a by the slot after b up to b; jump to target while passes
+                  // remain
     ForUp,        // ForLoop with a step above 0, as ForPrep found it
     ForDown,      // ForLoop with a step below 0
     Hook,         // a statement or value handed to objects or formulas (sub: node kind; target:
@@ -83,16 +84,30 @@ inline constexpr uint8_t kOnTrue = 1u << True;
 inline constexpr uint8_t kOnFalse = 1u << False;
 inline constexpr uint8_t kOnUnknown = 1u << Unknown;
 
+// 28 bytes where pointers are 8, 16 where they are 4: packed to 4, as a jump's target takes
+// the place of the third slot, which no instruction that jumps names.
+#pragma pack(push, 4)
 struct Instr {
     Op op;
     uint8_t sub;       // operator, test, case kind or quality kind
     uint8_t mask;      // outcomes that jump; for arithmetic: its ResultMode
     uint8_t right;     // arithmetic: what the right operand is (RightOperand)
-    int32_t target;    // instruction index of a jump
-    CalcValue* a;      // the result, marked written unless the result is lite
-    CalcValue* b;      // the first operand
-    CalcValue* c;      // the second operand
+    CalcValue* a;      // the result, marked written unless the result is lite; the first
+                       // operand of a comparison, IS NULL or case test; a FOR's variable
+    CalcValue* b;      // the first operand of an operator; the second of a comparison
+    union {
+        CalcValue* c;    // the second operand of an operator
+        int32_t target;  // of an instruction that jumps (jumps()), its instruction index; of a
+                         // Hook, its entry in the hook nodes
+    };
 };
+#pragma pack(pop)
+static_assert(sizeof(Instr) == 4 + 3 * sizeof(void*), "an instruction is a word and three slots");
+
+// The instructions whose target is a place in the code.
+constexpr bool jumps(Op op) {
+    return op == Op::Jump || (op >= Op::Compare && op <= Op::ForDown && op != Op::TruthSet);
+}
 
 // What an arithmetic instruction's right operand is, in its right: a constant, whose kind never
 // changes, or a temporary made for it alone, which it may convert in place.

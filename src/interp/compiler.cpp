@@ -148,7 +148,12 @@ Blame blameOf(State& s, Op op, const SyntaxNode* first, const SyntaxNode* second
 
 int32_t emit(State& s, Op op, CalcValue* a, CalcValue* b, CalcValue* c,
              const SyntaxNode* first, const SyntaxNode* second = nullptr) {
-    s.code.push_back(Instr{op, 0, 0, 0, -1, a, b, c});
+    Instr instr{};
+    instr.op = op;
+    instr.a = a;
+    instr.b = b;
+    if (jumps(op)) instr.target = -1; else instr.c = c;
+    s.code.push_back(instr);
     s.blame.push_back(blameOf(s, op, first, second));
     return static_cast<int32_t>(s.code.size() - 1);
 }
@@ -174,7 +179,27 @@ CalcValue* newTemp(State& s) {
     return &s.script.temps[s.tempTop++];
 }
 
+// Two temporaries side by side: a temporary that would end a chunk of the store is skipped.
+CalcValue* newTempPair(State& s) {
+    for (;;) {
+        CalcValue* first = newTemp(s);
+        CalcValue* second = newTemp(s);
+        if (second == first + 1) return first;
+        --s.tempTop;  // second starts the next chunk: it is the pair's first
+    }
+}
+
 CalcValue* newConstant(State& s) { return &s.script.constants.add(s.context); }
+
+// Two constants side by side, not listed by value: one that ends a chunk is left unused.
+CalcValue* newConstantPair(State& s) {
+    CalcValue* first = newConstant(s);
+    for (;;) {
+        CalcValue* second = newConstant(s);
+        if (second == first + 1) return first;
+        first = second;
+    }
+}
 
 // The key a constant is listed under: its number, or a view of its own text, which lasts as
 // long as the code, unlike the tree's.
@@ -497,7 +522,7 @@ void comparison(State& s, const SyntaxNode* node, const Exits& exits) {
     const size_t mark = s.tempTop;
     CalcValue* a = operand(s, firstNode, true);
     CalcValue* b = operand(s, secondNode, true);
-    const int32_t index = emit(s, Op::Compare, nullptr, a, b, firstNode, secondNode);
+    const int32_t index = emit(s, Op::Compare, a, b, nullptr, firstNode, secondNode);
     uint8_t test = node->kind == Equal || node->kind == Not_Equal ? TestEqual : TestLessEqual;
     if (node->kind == Not_Equal || node->kind == Less || node->kind == Greater) test |= TestNegated;
     at(s, index).sub = test;
@@ -600,7 +625,7 @@ void condition(State& s, const SyntaxNode* node, const Exits& exits) {
         const size_t mark = s.tempTop;
         CalcValue* value = operand(s, node->left, true);
         s.tempTop = mark;
-        const int32_t index = emit(s, Op::IsNull, nullptr, value, nullptr, node);
+        const int32_t index = emit(s, Op::IsNull, value, nullptr, nullptr, node);
         return jumpOnOutcomes(s, exits, kOnTrue | kOnFalse, index, nullptr);
     }
     case Not:
@@ -677,34 +702,34 @@ void ifStatement(State& s, const SyntaxNode* node) {
     place(s, end);
 }
 
-// A FOR bound: evaluated into a temporary of its own and made an Integer there.
-CalcValue* forBound(State& s, const SyntaxNode* node) {
-    CalcValue* bound = newTemp(s);
+// A FOR bound: evaluated into its temporary and made an Integer there.
+void forBound(State& s, const SyntaxNode* node, CalcValue* bound) {
     CalcValue* value = produce(s, node, bound, nullptr, false);
     emit(s, Op::ToInteger, bound, value, nullptr, node);
-    return bound;
 }
 
+// The end bound and the step stand side by side, so that the loop's instructions name both
+// with one slot.
 void forStatement(State& s, const SyntaxNode* node) {
     const SyntaxNode* header = node->left;
     const size_t mark = s.tempTop;
-    CalcValue* start = forBound(s, header->right);
-    CalcValue* end = forBound(s, header->third);
-    CalcValue* step = nullptr;
+    CalcValue* start = newTemp(s);
+    CalcValue* bounds = newTempPair(s);
+    forBound(s, header->right, start);
+    forBound(s, header->third, bounds);
     if (node->right != nullptr) {
-        step = forBound(s, node->right);
+        forBound(s, node->right, bounds + 1);
     } else {
-        step = newTemp(s);
-        emit(s, Op::Move, step, integerConstant(s, 1), nullptr, node);
+        emit(s, Op::Move, bounds + 1, integerConstant(s, 1), nullptr, node);
     }
     ParameterEntry* variable = header->left->parameter;
     if (variable != nullptr) {
         const int32_t body = newLabel(s), exit = newLabel(s);
-        const int32_t prep = emit(s, Op::ForPrep, &variable->value, start, end, node);
+        const int32_t prep = emit(s, Op::ForPrep, &variable->value, start, nullptr, node);
         at(s, prep).target = exit;
         place(s, body);
         statements(s, node->third);
-        const int32_t loop = emit(s, Op::ForLoop, step, &variable->value, end, node);
+        const int32_t loop = emit(s, Op::ForLoop, &variable->value, bounds, nullptr, node);
         at(s, loop).target = body;
         place(s, exit);
     }
@@ -735,6 +760,24 @@ bool isCaseTest(TokenKind kind) {
     }
 }
 
+// The bounds of a CASE a TO b, side by side so that the case test names them with one slot:
+// two constants of their own for literals, else copies made in a pair of temporaries before
+// the test (which compares copies anyway).
+CalcValue* rangeBounds(State& s, const SyntaxNode* test) {
+    if (isLiteral(test->left) && isLiteral(test->right)) {
+        const CalcValue* low = leafSlot(s, test->left);
+        const CalcValue* high = leafSlot(s, test->right);
+        CalcValue* bounds = newConstantPair(s);
+        copyValue(bounds[0], *low);
+        copyValue(bounds[1], *high);
+        return bounds;
+    }
+    CalcValue* bounds = newTempPair(s);
+    valueInto(s, test->left, bounds, nullptr);
+    valueInto(s, test->right, bounds + 1, nullptr);
+    return bounds;
+}
+
 void selectStatement(State& s, const SyntaxNode* node) {
     const size_t mark = s.tempTop;
     CalcValue* selector = newTemp(s);
@@ -753,9 +796,8 @@ void selectStatement(State& s, const SyntaxNode* node) {
                 continue;
             }
             const size_t valueMark = s.tempTop;
-            CalcValue* low = operand(s, test->left, true);
-            CalcValue* high = test->kind == To ? operand(s, test->right, true) : nullptr;
-            const int32_t index = emit(s, Op::Case, selector, low, high, node->left, test);
+            CalcValue* low = test->kind == To ? rangeBounds(s, test) : operand(s, test->left, true);
+            const int32_t index = emit(s, Op::Case, selector, low, nullptr, node->left, test);
             at(s, index).sub = static_cast<uint8_t>(test->kind);
             // The clause's last value skips the body when it fails; the others enter it when
             // they match.
@@ -803,17 +845,20 @@ int32_t finalTarget(const std::vector<Instr>& code, int32_t target) {
     return target;
 }
 
-// A hook's target is its entry in the hook nodes, not a label.
-bool jumps(const Instr& instr) { return instr.target >= 0 && instr.op != Op::Hook; }
+// An instruction that jumps to a label; a comparison whose every outcome falls through has
+// none (-1).
+bool hasLabel(const Instr& instr) { return jumps(instr.op) && instr.target >= 0; }
 
 void resolveLabels(State& s) {
     std::vector<Instr>& code = s.code;
     for (Instr& instr : code) {
-        if (jumps(instr)) instr.target = s.labels[static_cast<size_t>(instr.target)];
+        if (hasLabel(instr)) instr.target = s.labels[static_cast<size_t>(instr.target)];
     }
     // ForPrep's target stays: the loop's stepping instruction is the one before it.
     for (Instr& instr : code) {
-        if (jumps(instr) && instr.op != Op::ForPrep) instr.target = finalTarget(code, instr.target);
+        if (hasLabel(instr) && instr.op != Op::ForPrep) {
+            instr.target = finalTarget(code, instr.target);
+        }
     }
 }
 

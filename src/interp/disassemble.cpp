@@ -68,9 +68,11 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
         char head[48];
         std::snprintf(head, sizeof head, "%3zu %-11s", pc, opName(in.op).c_str());
         listing += head;
+        // A jump's or a hook's target stands where the third slot would.
+        const bool third = !jumps(in.op) && in.op != Op::Hook;
         listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b) +
-                   " " + slotName(context, script, in.c);
-        if (in.target >= 0 && in.op != Op::Hook) listing += " -> " + std::to_string(in.target);
+                   " " + slotName(context, script, third ? in.c : nullptr);
+        if (jumps(in.op) && in.target >= 0) listing += " -> " + std::to_string(in.target);
         if (in.mask != 0) {
             const bool arithmetic = in.op >= Op::Add && in.op <= Op::Concat;
             static const char* const modes[] = {"", "lite", "in place"};

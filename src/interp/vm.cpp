@@ -495,13 +495,13 @@ Op compareFormFor(const Instr& in, ValueType a, ValueType b) {
 // A generic comparison of two numbers becomes the form for them before it compares, to be run
 // again as that form: true then.
 bool quickenCompare(Instr& in) {
-    in.op = compareFormFor(in, in.b->type, in.c->type);
+    in.op = compareFormFor(in, in.a->type, in.b->type);
     return in.op != Op::Compare;
 }
 
 Truth compare(Instr& in, const Where& where) {
-    CalcValue& a = *in.b;
-    CalcValue& b = *in.c;
+    CalcValue& a = *in.a;
+    CalcValue& b = *in.b;
     const ValueType typeA = a.type, typeB = b.type;
     const Truth truth = compareGeneric(in.sub, a, b, where);
     in.op = compareFormFor(in, typeA, typeB);
@@ -512,8 +512,8 @@ Truth compare(Instr& in, const Where& where) {
 // precision as compareNumbers compares them; false, for the generic form, with other kinds.
 template <ValueType kType, int kTest>
 ZENTREL_HOT bool compareOfKind(const Instr& in, Truth& truth) {
-    const CalcValue& a = *in.b;
-    const CalcValue& b = *in.c;
+    const CalcValue& a = *in.a;
+    const CalcValue& b = *in.b;
     if (a.type != kType || b.type != kType) [[unlikely]] return false;
     bool holds = false;
     if constexpr (kType == Integer) {
@@ -527,6 +527,11 @@ ZENTREL_HOT bool compareOfKind(const Instr& in, Truth& truth) {
 }
 
 // A case value against the selector, which keeps any conversion for the later case values.
+// The high bound of a CASE a TO b, which the compiler puts in the slot after the low one.
+CalcValue* highBound(const Instr& in) {
+    return static_cast<TokenKind>(in.sub) == To ? in.b + 1 : nullptr;
+}
+
 // The case test of x (and y for TO) against the selector.
 bool caseTest(const Instr& in, CalcValue& x, CalcValue* y, const Where& where) {
     CalcValue& selector = *in.a;
@@ -547,15 +552,16 @@ bool caseTest(const Instr& in, CalcValue& x, CalcValue* y, const Where& where) {
 // The case values are compared as copies, which a conversion may change; texts against a text
 // selector are compared as they are, as nothing converts them.
 bool caseGeneric(const Instr& in, const Where& where) {
+    CalcValue* high = highBound(in);
     if (in.a->type == Character && in.b->type == Character &&
-        (in.c == nullptr || in.c->type == Character)) {
-        return caseTest(in, *in.b, in.c, where);
+        (high == nullptr || high->type == Character)) {
+        return caseTest(in, *in.b, high, where);
     }
     CalcValue x;
     copyValue(x, *in.b);
-    if (in.c == nullptr) return caseTest(in, x, nullptr, where);
+    if (high == nullptr) return caseTest(in, x, nullptr, where);
     CalcValue y;
-    copyValue(y, *in.c);
+    copyValue(y, *high);
     return caseTest(in, x, &y, where);
 }
 
@@ -595,7 +601,8 @@ template <ValueType kType>
 ZENTREL_HOT bool caseOfKind(const Instr& in, bool& matches) {
     const CalcValue& selector = *in.a;
     const CalcValue& x = *in.b;
-    const CalcValue& y = in.c != nullptr ? *in.c : x;
+    const CalcValue* high = highBound(in);
+    const CalcValue& y = high != nullptr ? *high : x;
     if (selector.type != kType || x.type != kType || y.type != kType) [[unlikely]] return false;
     if constexpr (kType == Integer) {
         matches = caseTestOf<IntegerOrder>(in.sub, selector.intValue, x.intValue, y.intValue);
@@ -608,7 +615,8 @@ ZENTREL_HOT bool caseOfKind(const Instr& in, bool& matches) {
 // The form of case test for the kinds of the selector and the case values.
 Op caseFormFor(const Instr& in) {
     auto all = [&in](ValueType type) {
-        return in.a->type == type && in.b->type == type && (in.c == nullptr || in.c->type == type);
+        const CalcValue* high = highBound(in);
+        return in.a->type == type && in.b->type == type && (high == nullptr || high->type == type);
     };
     if (all(Integer)) return in.sub == Equal ? Op::CaseIntEq : Op::CaseInt;
     return all(Character) ? Op::CaseText : Op::Case;
@@ -629,11 +637,13 @@ bool caseMatches(Instr& in, const Where& where) {
 }
 
 // The bounds are fixed before the first pass; false when the loop makes no pass. The loop's
-// stepping instruction, just before the exit, holds the step and learns its direction.
+// stepping instruction, just before the exit, holds the end bound and the step (the slot after
+// it) and learns its direction.
 bool forPrepare(const Instr& in, Instr* code) {
+    Instr& loop = code[in.target - 1];
     const CalcValue& start = *in.b;
-    const CalcValue& end = *in.c;
-    const CalcValue& step = *code[in.target - 1].a;
+    const CalcValue& end = *loop.b;
+    const CalcValue& step = loop.b[1];
     if (start.type != Integer || end.type != Integer || step.type != Integer) return false;
     CalcValue& counter = *in.a;
     counter.type = Integer;
@@ -641,7 +651,7 @@ bool forPrepare(const Instr& in, Instr* code) {
     setStatus(counter, kStatusNoStatus);
     counter.level = kLevelNoLevel;
     const int32_t by = step.intValue;
-    code[in.target - 1].op = by > 0 ? Op::ForUp : Op::ForDown;
+    loop.op = by > 0 ? Op::ForUp : Op::ForDown;
     return !(by == 0 || (by > 0 && start.intValue > end.intValue) ||
              (by < 0 && start.intValue < end.intValue));
 }
@@ -650,14 +660,15 @@ bool forPrepare(const Instr& in, Instr* code) {
 // variable as it was, where the next step would leave the 32-bit range or pass the end.
 template <int kDirection>
 ZENTREL_HOT bool forNext(const Instr& in) {
-    int32_t& counter = in.b->intValue;
-    const int32_t by = in.a->intValue;
+    int32_t& counter = in.a->intValue;
+    const int32_t end = in.b->intValue;
+    const int32_t by = in.b[1].intValue;
     int32_t next = 0;
     if (__builtin_add_overflow(counter, by, &next)) return false;
     counter = next;
-    if constexpr (kDirection > 0) return next <= in.c->intValue;
-    if constexpr (kDirection < 0) return next >= in.c->intValue;
-    return by > 0 ? next <= in.c->intValue : next >= in.c->intValue;
+    if constexpr (kDirection > 0) return next <= end;
+    if constexpr (kDirection < 0) return next >= end;
+    return by > 0 ? next <= end : next >= end;
 }
 
 void hook(const Instr& in, const HookNodes& nodes) {
@@ -814,14 +825,14 @@ CompareReal3:
     if (!compareOfKind<Real, 3>(*ip, last)) last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
 CompareNum:
-    if (isNumber(ip->b->type) && isNumber(ip->c->type)) {
-        last = compareNumbers(ip->sub, *ip->b, *ip->c);
+    if (isNumber(ip->a->type) && isNumber(ip->b->type)) {
+        last = compareNumbers(ip->sub, *ip->a, *ip->b);
     } else {
         last = compare(*ip, BLAME);
     }
     JUMP_IF((ip->mask >> last) & 1u);
 IsNull:
-    last = ip->b->type == NullValue ? True : False;
+    last = ip->a->type == NullValue ? True : False;
     JUMP_IF((ip->mask >> last) & 1u);
 JumpTruth:
     JUMP_IF((ip->mask >> last) & 1u);

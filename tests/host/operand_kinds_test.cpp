@@ -294,8 +294,9 @@ TEST(OperandKinds, LogicIsThreeValuedInEveryForm) {
 }
 
 TEST(OperandKinds, CasesAgreeInEveryForm) {
-    static const char* const tests[] = {"B",      "IS = B", "<> B",   "< B",    "<= B",
-                                        "IS > B", ">= B",   "B TO 8", "-3 TO B", "B TO B"};
+    static const char* const tests[] = {"B",      "IS = B", "<> B",    "< B",    "<= B",
+                                        "IS > B", ">= B",   "B TO 8",  "-3 TO B", "B TO B",
+                                        "-2 TO 2.5", "\"1\" TO \"9\""};
     for (const char* test : tests) {
         expectSameForAllPairs(
             {withOperator("SELECT CASE A\nCASE @\nR = 1\nCASE ELSE\nR = 0\nENDSELECT", test),

@@ -31,12 +31,12 @@ TEST(Compiler, AnAccumulationWritesItsTargetInPlace) {
               "  0 ToInteger   t0 1 -\n"
               "  1 ToInteger   t1 10 -\n"
               "  2 Move        t2 1 -\n"
-              "  3 ForPrep     I t0 t1 -> 9\n"
+              "  3 ForPrep     I t0 - -> 9\n"
               "  4 Mul         t3 I 2 lite\n"
               "  5 Add         S S t3 in place\n"
               "  6 Div         t3 I 3 lite\n"
               "  7 Sub         S S t3 in place\n"
-              "  8 ForLoop     t2 I t1 -> 4\n"
+              "  8 ForLoop     I t1 - -> 4\n"
               "  9 End         - - -\n");
 }
 
@@ -68,12 +68,12 @@ TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
     // the rest of the chain in the second making (5), whose end can only be Unknown or False.
     // B < 2 is NOT (2 <= B).
     EXPECT_EQ(listing("IF A = 1 AND B < 2 THEN\nX = 1\nELSE\nX = 2\nENDIF"),
-              "  0 Compare     - A 1 -> 3 mask 2\n"
+              "  0 Compare     A 1 - -> 3 mask 2\n"
               "  1 JumpTruth   - - - -> 8 mask 1\n"
               "  2 JumpTruth   - - - -> 5 mask 4\n"
-              "  3 Compare     - 2 B -> 6 mask 2\n"
+              "  3 Compare     2 B - -> 6 mask 2\n"
               "  4 JumpTruth   - - - -> 8 mask 5\n"
-              "  5 Compare     - 2 B -> 8 mask 7\n"
+              "  5 Compare     2 B - -> 8 mask 7\n"
               "  6 Store       X 1 -\n"
               "  7 Jump        - - - -> 9\n"
               "  8 Store       X 2 -\n"
@@ -82,15 +82,15 @@ TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
     // into the TruthSet that remembers it, and the chain's end sends a remembered Unknown on.
     EXPECT_EQ(listing("IF (A = 1 OR B = 2) AND C < 3 THEN\nX = 1\nENDIF"),
               "  0 TruthSet    t0 - -\n"
-              "  1 Compare     - A 1 -> 9 mask 2\n"
+              "  1 Compare     A 1 - -> 9 mask 2\n"
               "  2 JumpTruth   - - - -> 4 mask 1\n"
               "  3 JumpTruth   - - - -> 7 mask 4\n"
-              "  4 Compare     - B 2 -> 9 mask 2\n"
+              "  4 Compare     B 2 - -> 9 mask 2\n"
               "  5 JumpTruth   - - - -> 14 mask 1\n"
               "  6 JumpTruth   - - - -> 8 mask 4\n"
-              "  7 Compare     - B 2 -> 9 mask 2\n"
+              "  7 Compare     B 2 - -> 9 mask 2\n"
               "  8 TruthSet    t0 - -\n"
-              "  9 Compare     - 3 C -> 12 mask 2\n"
+              "  9 Compare     3 C - -> 12 mask 2\n"
               " 10 JumpTruth   - - - -> 14 mask 1\n"
               " 11 TruthSet    t0 - -\n"
               " 12 TruthJump   t0 - - -> 14 mask 4\n"
@@ -116,9 +116,9 @@ TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
               "  8 ToInteger   t1 3 -\n"
               "  9 ToInteger   t2 1 -\n"
               " 10 ToInteger   t3 -1 -\n"
-              " 11 ForPrep     I t1 t2 -> 14\n"
+              " 11 ForPrep     I t1 - -> 14\n"
               " 12 Add         X X I in place\n"
-              " 13 ForLoop     t3 I t2 -> 12\n"
+              " 13 ForLoop     I t2 - -> 12\n"
               " 14 Jump        - - - -> 16\n"
               " 15 Store       X 3 -\n"
               " 16 End         - - -\n");
