@@ -348,5 +348,13 @@ bool scanSimpleToken(ScriptContext& context) {
 }  // namespace
 
 void scanToken(ScriptContext& context) {
-    if (!scanSimpleToken(context)) scanOtherToken(context);
+    if (scanSimpleToken(context)) return;
+    // A name, the commonest of the rest, goes straight to its reader (a letter means there is a
+    // text to read).
+    if (isLetter(context.lookahead)) {
+        context.tokenStart = context.position;
+        advanceChar(context);
+        return scanName(context);
+    }
+    scanOtherToken(context);
 }
