@@ -349,12 +349,14 @@ bool scanSimpleToken(ScriptContext& context) {
 
 void scanToken(ScriptContext& context) {
     if (scanSimpleToken(context)) return;
-    // A name, the commonest of the rest, goes straight to its reader (a letter means there is a
-    // text to read).
-    if (isLetter(context.lookahead)) {
+    // A name or a number, the commonest of the rest, goes straight to its reader (a letter or a
+    // digit means there is a text to read).
+    const int32_t ch = context.lookahead;
+    if (isLetter(ch) || isDigit(ch)) {
         context.tokenStart = context.position;
         advanceChar(context);
-        return scanName(context);
+        if (isLetter(ch)) return scanName(context);
+        return scanNumber(context, ch);
     }
     scanOtherToken(context);
 }
