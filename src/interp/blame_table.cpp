@@ -69,13 +69,6 @@ void BlameWriter::add(const Blame& blame) {
     ++count;
 }
 
-void BlameWriter::clear() {
-    bytes.clear();
-    groups.clear();
-    count = 0;
-    previous = 0;
-}
-
 Blame BlameTable::at(size_t index) const {
     if (plain != nullptr) return plain[index];
     const uint8_t* p = bytes + groups[index / kBlameGroup];

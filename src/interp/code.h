@@ -142,11 +142,12 @@ struct Blame {
 };
 
 // The blame of every instruction of a long script, packed, as it is read only when an error is
-// raised: about three bytes an instruction instead of twelve. The instructions come in groups of
+// raised: about two bytes an instruction instead of twelve. The instructions come in groups of
 // kBlameGroup, each group starting at a byte offset of its own (groups); an instruction's
 // first position is written as its difference from the one before in its group (the group's
-// first whole), its second and third as their differences from its first (0 standing for
-// none), each a variable-length number (blame_table.cpp).
+// first whole), with a bit that says whether a third follows, then its second and third as
+// their differences from its first (0 standing for none), each a variable-length number
+// (blame_table.cpp).
 inline constexpr size_t kBlameGroup = 16;
 // A short script's blame is not packed (plain): it is small, and packing would cost its
 // every first run.
@@ -165,7 +166,6 @@ struct BlameWriter {
     size_t count = 0;
     int32_t previous = 0;  // the first position of the instruction before, in its group
     void add(const Blame& blame);
-    void clear();
     BlameTable table() const { return {nullptr, bytes.data(), groups.data(), count}; }
 };
 
