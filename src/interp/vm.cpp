@@ -51,17 +51,6 @@ void renew(CalcValue& value) {
     value.attrLong2 = 0;
 }
 
-// A copy of a value whose payload is a number, a date or nothing, inline; other kinds by
-// copyValue.
-ZENTREL_HOT void copySlot(CalcValue& target, const CalcValue& source) {
-    if (source.type == Character || source.type == Object) [[unlikely]] {
-        return copyValue(target, source);
-    }
-    target.type = source.type;
-    copyAttributes(target, source);
-    target.realValue = source.realValue;  // the whole payload slot, whichever number it holds
-}
-
 // The case tests read of the selector its kind, its payload (a text included) and its record
 // reference, which reads a text case value with the format of the selector's field.
 void selectorFrom(CalcValue& selector, const CalcValue& value) {
@@ -709,6 +698,10 @@ static_assert(static_cast<int>(Op::FastLast) - static_cast<int>(Op::FastFirst) +
 #define ZENTREL_FAST_HANDLER(n)                                 \
     Fast##n : if (!fastArithmetic<n>(*ip)) arithmetic(*ip, BLAME); \
     NEXT();
+// The comparison forms of two Integers or two Reals, one per test.
+#define ZENTREL_COMPARE_HANDLER(label, kind, test)                              \
+    label : if (!compareOfKind<kind, test>(*ip, last)) last = compare(*ip, BLAME); \
+    JUMP_IF((ip->mask >> last) & 1u);
 
 // Threaded dispatch: each handler jumps straight to the next instruction's handler, through a
 // table in the order of Op (computed goto, which GCC and Clang both have).
@@ -746,10 +739,10 @@ void runCompiledScript(CompiledScript& script) {
 End:
     return;
 Move:
-    if (ip->a != ip->b) copySlot(*ip->a, *ip->b);
+    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
     NEXT();
 Store:
-    if (ip->a != ip->b) copySlot(*ip->a, *ip->b);
+    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
     ip->a->written = 1;
     NEXT();
 Fresh:
@@ -800,30 +793,14 @@ Compare:
     if (quickenCompare(*ip)) DISPATCH();
     last = compare(*ip, BLAME);
     JUMP_IF((ip->mask >> last) & 1u);
-CompareInt0:
-    if (!compareOfKind<Integer, 0>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
-CompareInt1:
-    if (!compareOfKind<Integer, 1>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
-CompareInt2:
-    if (!compareOfKind<Integer, 2>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
-CompareInt3:
-    if (!compareOfKind<Integer, 3>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
-CompareReal0:
-    if (!compareOfKind<Real, 0>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
-CompareReal1:
-    if (!compareOfKind<Real, 1>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
-CompareReal2:
-    if (!compareOfKind<Real, 2>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
-CompareReal3:
-    if (!compareOfKind<Real, 3>(*ip, last)) last = compare(*ip, BLAME);
-    JUMP_IF((ip->mask >> last) & 1u);
+    ZENTREL_COMPARE_HANDLER(CompareInt0, Integer, 0)
+    ZENTREL_COMPARE_HANDLER(CompareInt1, Integer, 1)
+    ZENTREL_COMPARE_HANDLER(CompareInt2, Integer, 2)
+    ZENTREL_COMPARE_HANDLER(CompareInt3, Integer, 3)
+    ZENTREL_COMPARE_HANDLER(CompareReal0, Real, 0)
+    ZENTREL_COMPARE_HANDLER(CompareReal1, Real, 1)
+    ZENTREL_COMPARE_HANDLER(CompareReal2, Real, 2)
+    ZENTREL_COMPARE_HANDLER(CompareReal3, Real, 3)
 CompareNum:
     if (isNumber(ip->a->type) && isNumber(ip->b->type)) {
         last = compareNumbers(ip->sub, *ip->a, *ip->b);
@@ -874,6 +851,7 @@ ForDown:
 Hook:
     hook(*ip, script.hooks[ip->target]);
     NEXT();
+#undef ZENTREL_COMPARE_HANDLER
 #undef ZENTREL_FAST_HANDLER
 #undef ZENTREL_FAST_ADDRESS
 #undef ZENTREL_FAST_FORMS

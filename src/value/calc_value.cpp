@@ -40,7 +40,7 @@ void noteHostTexts(CalcValue& value) {
                         value.attrText3.empty() && value.attrText4.empty());
 }
 
-void copyValue(CalcValue& target, const CalcValue& source) {
+void copyOwnedPayload(CalcValue& target, const CalcValue& source) {
     if (&target == &source) return;
     target.type = source.type;
     copyAttributes(target, source);

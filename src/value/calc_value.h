@@ -80,7 +80,6 @@ struct CalcValue {
 };
 
 const char* typeName(int32_t type);
-void copyValue(CalcValue& target, const CalcValue& source);
 // The host texts; out of line, as few values have any.
 [[gnu::noinline]] void copyHostTexts(CalcValue& target, const CalcValue& source);
 // Sets hostTexts from the texts, after they were filled.
@@ -99,6 +98,18 @@ void noteHostTexts(CalcValue& value);
     target.attrLong2 = source.attrLong2;
     target.attrLong1 = source.attrLong1;
     if ((source.hostTexts | target.hostTexts) != 0) [[unlikely]] copyHostTexts(target, source);
+}
+// A text's or an object's copy, which owns what it holds; copyValue's out-of-line part.
+void copyOwnedPayload(CalcValue& target, const CalcValue& source);
+// Every field but the written flag. Always inline for a number, a date or Null: the code copies
+// values on every pass (assignments, moves, the generic forms' operands).
+[[gnu::always_inline]] inline void copyValue(CalcValue& target, const CalcValue& source) {
+    if (source.type == Character || source.type == Object) [[unlikely]] {
+        return copyOwnedPayload(target, source);
+    }
+    target.type = source.type;
+    copyAttributes(target, source);
+    target.realValue = source.realValue;  // the whole payload slot, whichever number it holds
 }
 // Null, with quality, timestamp and attributes left as they were.
 void makeNull(CalcValue& value);
