@@ -164,6 +164,15 @@ int operatorIndex(uint8_t kind) {
     }
 }
 
+// The form of + - * / for the kinds met; the constant forms only for a divisor they need not
+// test for: neither 0 nor an Integer -1.
+Op formMet(const Instr& in, ValueType leftType, ValueType rightType, const CalcValue& right) {
+    const int index = operatorIndex(in.sub);
+    const bool plainDivisor =
+        index != 3 || (numberOf(right) != 0.0 && !(rightType == Integer && right.intValue == -1));
+    return formFor(index, leftType, rightType, in.mask, in.right == RightConstant && plainDivisor);
+}
+
 // A generic + - * / that meets two numbers becomes the fast form for them before it has done
 // anything, to be run again as that form: true then. Not for a divisor of zero, which the fast
 // forms send back here.
@@ -171,13 +180,8 @@ bool quickenArithmetic(Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
     if (!isNumber(left.type) || !isNumber(right.type)) return false;
-    const int index = operatorIndex(in.sub);
-    const double divisor = numberOf(right);
-    if (index == 3 && divisor == 0.0) return false;
-    // A divisor the constant forms need not test for: neither 0 nor -1.
-    const bool plainDivisor = index != 3 || !(right.type == Integer && right.intValue == -1);
-    in.op = formFor(index, left.type, right.type, in.mask,
-                    in.right == RightConstant && plainDivisor);
+    if (operatorIndex(in.sub) == 3 && numberOf(right) == 0.0) return false;
+    in.op = formMet(in, left.type, right.type, right);
     return true;
 }
 
@@ -197,11 +201,7 @@ void arithmetic(Instr& in, const Where& where) {
         applyOperator(static_cast<TokenKind>(in.sub), result, right, where.first(), where.second());
     }
     markWritten(in);
-    const int index = operatorIndex(in.sub);
-    // A divisor the constant forms need not test for: neither 0 nor -1.
-    const bool plainDivisor =
-        index != 3 || (numberOf(right) != 0.0 && !(rightType == Integer && right.intValue == -1));
-    in.op = formFor(index, leftType, rightType, in.mask, in.right == RightConstant && plainDivisor);
+    in.op = formMet(in, leftType, rightType, right);
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
