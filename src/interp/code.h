@@ -86,6 +86,10 @@ inline constexpr uint8_t kOnUnknown = 1u << Unknown;
 
 // 28 bytes where pointers are 8, 16 where they are 4: packed to 4, as a jump's target takes
 // the place of the third slot, which no instruction that jumps names.
+//
+// A jump names its target by index while the code is made, in arrays that grow, and by address
+// once the code is in its place (linkJumps): taking a jump is then one load, which the next
+// instruction's operands wait for.
 #pragma pack(push, 4)
 struct Instr {
     Op op;
@@ -97,8 +101,10 @@ struct Instr {
     CalcValue* b;      // the first operand of an operator; the second of a comparison
     union {
         CalcValue* c;    // the second operand of an operator
-        int32_t target;  // of an instruction that jumps (jumps()), its instruction index; of a
-                         // Hook, its entry in the hook nodes
+        int32_t target;  // of an instruction that jumps (jumps()), while the code is made: its
+                         // instruction index, -1 for none; of a Hook, its entry in the hook
+                         // nodes
+        Instr* jump;     // of an instruction that jumps, once linked: its target, null for none
     };
 };
 #pragma pack(pop)
@@ -107,6 +113,14 @@ static_assert(sizeof(Instr) == 4 + 3 * sizeof(void*), "an instruction is a word 
 // The instructions whose target is a place in the code.
 constexpr bool jumps(Op op) {
     return op == Op::Jump || (op >= Op::Compare && op <= Op::ForDown && op != Op::TruthSet);
+}
+
+// Turns the jumps' indices into addresses, once the code is where it runs from.
+inline void linkJumps(Instr* code, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        Instr& in = code[i];
+        if (jumps(in.op)) in.jump = in.target >= 0 ? code + in.target : nullptr;
+    }
 }
 
 // What an arithmetic instruction's right operand is, in its right: a constant, whose kind never

@@ -891,10 +891,12 @@ void keepCode(State& s) {
         packBlame(s);
         std::swap(script.ownedBlame, s.packed);
         script.blame = script.ownedBlame.table();
+        linkJumps(script.code, count);
         return;
     }
     script.code = poolArray<Instr>(count, s.context);
     std::copy(s.code.begin(), s.code.end(), script.code);
+    linkJumps(script.code, count);
     auto* blame = poolArray<Blame>(count, s.context);
     std::copy(s.blame.begin(), s.blame.end(), blame);
     script.blame = BlameTable{blame, nullptr, nullptr, count};

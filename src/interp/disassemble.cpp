@@ -72,7 +72,9 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
         const bool third = !jumps(in.op) && in.op != Op::Hook;
         listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b) +
                    " " + slotName(context, script, third ? in.c : nullptr);
-        if (jumps(in.op) && in.target >= 0) listing += " -> " + std::to_string(in.target);
+        if (jumps(in.op) && in.jump != nullptr) {
+            listing += " -> " + std::to_string(in.jump - script.code);
+        }
         if (in.mask != 0) {
             const bool arithmetic = in.op >= Op::Add && in.op <= Op::Concat;
             static const char* const modes[] = {"", "lite", "in place"};

@@ -628,8 +628,8 @@ bool caseMatches(Instr& in, const Where& where) {
 // The bounds are fixed before the first pass; false when the loop makes no pass. The loop's
 // stepping instruction, just before the exit, holds the end bound and the step (the slot after
 // it) and learns its direction.
-bool forPrepare(const Instr& in, Instr* code) {
-    Instr& loop = code[in.target - 1];
+bool forPrepare(const Instr& in) {
+    Instr& loop = in.jump[-1];
     const CalcValue& start = *in.b;
     const CalcValue& end = *loop.b;
     const CalcValue& step = loop.b[1];
@@ -729,7 +729,7 @@ void runCompiledScript(CompiledScript& script) {
 #define JUMP_IF(condition)            \
     do {                              \
         if (condition) {              \
-            ip = code + ip->target;   \
+            ip = ip->jump;            \
             DISPATCH();               \
         }                             \
         NEXT();                       \
@@ -787,7 +787,7 @@ SetTime:
     setTime(*ip, BLAME);
     NEXT();
 Jump:
-    ip = code + ip->target;
+    ip = ip->jump;
     DISPATCH();
 Compare:
     if (quickenCompare(*ip)) DISPATCH();
@@ -841,7 +841,7 @@ CaseIntEq: {
     JUMP_IF(matches != (ip->mask != 0));
 }
 ForPrep:
-    JUMP_IF(!forPrepare(*ip, code));
+    JUMP_IF(!forPrepare(*ip));
 ForLoop:
     JUMP_IF(forNext<0>(*ip));
 ForUp:
