@@ -39,6 +39,14 @@ enum class Op : uint8_t {
     // one. Each guards its kinds (and a divisor not 0) and otherwise runs the generic form.
     FastFirst,
     FastLast = FastFirst + 2 * 3 * 5 * 4 - 1,
+    // The accumulations, from FusedFirst: a lite fast form of two Integers, two Reals, an
+    // Integer and a Real or a Real and an Integer whose next instruction adds its result to its
+    // own left operand, or subtracts it, in place, as in S = S + I * 2; both in one dispatch,
+    // the result left unwritten, as nothing else reads it. One form for each kind of the
+    // accumulator (AccumulatedKind), right operand of a slot or a constant, and operator
+    // (accumulatedForm() names one); each guards the fast form's kinds and the accumulator's.
+    FusedFirst,
+    FusedLast = FusedFirst + 5 * 2 * 4 - 1,
     Pow,          // a := b ^ c
     Concat,       // a := text of b followed by text of c
     Negate,       // a := -b
@@ -143,6 +151,28 @@ constexpr Op fastForm(int mode, int kind, int operatorIndex, bool constantRight)
     const int table = constantRight ? 3 : 0;
     return static_cast<Op>(static_cast<int>(Op::FastFirst) +
                            ((table + mode) * kFastKinds + kind) * 4 + operatorIndex);
+}
+
+// The kinds of an accumulation: the lite form's operands and the accumulator's. An Integer
+// accumulator takes only an Integer result; a Real one any.
+enum AccumulatedKind : uint8_t { AccIntInt = 0, AccIntReal, AccRR, AccIR, AccRI };
+inline constexpr int kAccumulatedKinds = 5;
+
+constexpr int fastKindOf(int accumulated) {
+    return accumulated <= AccIntReal ? KindInt : accumulated - AccRR + KindRR;
+}
+
+// The accumulation of the lite fast form's operator index, with a constant right operand or
+// not, for the kinds.
+constexpr Op accumulatedForm(int accumulated, int operatorIndex, bool constantRight) {
+    return static_cast<Op>(static_cast<int>(Op::FusedFirst) +
+                           (accumulated * 2 + (constantRight ? 1 : 0)) * 4 + operatorIndex);
+}
+
+// The lite fast form an accumulation does first, and runs by itself when a guard fails.
+constexpr Op liteFormOf(Op accumulation) {
+    const int index = static_cast<int>(accumulation) - static_cast<int>(Op::FusedFirst);
+    return fastForm(ModeLite, fastKindOf(index / 8), index % 4, index / 4 % 2 != 0);
 }
 
 // Where an instruction's errors are raised, as positions in the script's text: an operator's

@@ -13,17 +13,23 @@ const char* const kOpNames[] = {
     "CompareIntEq", "CompareIntLe", "CompareIntNe", "CompareIntGt", "CompareRealEq",
     "CompareRealLe", "CompareRealNe", "CompareRealGt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
     "CaseInt", "CaseIntEq", "CaseText", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
-constexpr size_t kFastForms = static_cast<size_t>(Op::FastLast) - static_cast<size_t>(Op::FastFirst) + 1;
+// The fast forms and the accumulations after them.
+constexpr size_t kFastForms = static_cast<size_t>(Op::FusedLast) - static_cast<size_t>(Op::FastFirst) + 1;
 static_assert(sizeof kOpNames / sizeof kOpNames[0] + kFastForms == static_cast<size_t>(Op::Hook) + 1,
               "one name per instruction, in the order of Op");
 
 // AddInt, MulIRLite, SubRRInK, ...: operator, kinds, the mode unless it is Full, K for a
-// constant right operand.
+// constant right operand; an accumulation is its lite form's name and the accumulator's kind,
+// MulIRLiteK+AccReal.
 std::string opName(Op op) {
     const auto index = static_cast<size_t>(op);
     const auto first = static_cast<size_t>(Op::FastFirst);
     if (index < first) return kOpNames[index];
     if (index >= first + kFastForms) return kOpNames[index - kFastForms];
+    if (op >= Op::FusedFirst) {
+        const bool integer = op < accumulatedForm(AccIntReal, 0, false);
+        return opName(liteFormOf(op)) + (integer ? "+AccInt" : "+AccReal");
+    }
     static const char* const operators[] = {"Add", "Sub", "Mul", "Div"};
     static const char* const kinds[] = {"Int", "RR", "IR", "RI", "Num"};
     static const char* const modes[] = {"", "Lite", "In"};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "interp/automation.h"
 #include "interp/code.h"
@@ -173,15 +174,64 @@ Op formMet(const Instr& in, ValueType leftType, ValueType rightType, const CalcV
     return formFor(index, leftType, rightType, in.mask, in.right == RightConstant && plainDivisor);
 }
 
+// ---- accumulations: a lite fast form and the next instruction, S = S + t or S - t in place,
+// in one dispatch
+
+// True when next adds in's lite result to its own left operand in place, or subtracts it.
+bool accumulates(const Instr& in, const Instr& next) {
+    const auto sign = static_cast<TokenKind>(next.sub);
+    return in.mask == ModeLite && next.op >= Op::Add && next.op <= Op::FastLast &&
+           next.mask == ModeInPlace && next.c == in.a && (sign == Plus || sign == Minus);
+}
+
+// The accumulation for a lite fast form and the accumulator's kind; the lite form itself when
+// there is none.
+Op accumulationOf(Op lite, ValueType accumulator) {
+    const int index = static_cast<int>(lite) - static_cast<int>(Op::FastFirst);
+    const int kind = index / 4 % kFastKinds;
+    const bool constant = index / 4 / kFastKinds >= 3;
+    if (accumulator == Real && kind != KindNum) {
+        const int accumulated = kind == KindInt ? AccIntReal : kind - KindRR + AccRR;
+        return accumulatedForm(accumulated, index % 4, constant);
+    }
+    if (accumulator == Integer && kind == KindInt) {
+        return accumulatedForm(AccIntInt, index % 4, constant);
+    }
+    return lite;
+}
+
+bool isLiteFastForm(Op op) {
+    const int index = static_cast<int>(op) - static_cast<int>(Op::FastFirst);
+    return op >= Op::FastFirst && op <= Op::FastLast && index / 4 / kFastKinds % 3 == ModeLite;
+}
+
+// After in took a form: a lite fast form followed by its accumulation becomes the pair's form
+// for the accumulator's kind now, or back its own form; an accumulation makes its lite fast form
+// before it, if that has one, the pair's form. first: in is the code's first instruction.
+void formAccumulation(Instr& in, bool first) {
+    Instr& next = (&in)[1];  // in is never the last instruction: End is
+    if (isLiteFastForm(in.op) && accumulates(in, next)) {
+        in.op = accumulationOf(in.op, next.b->type);
+        return;
+    }
+    if (first) return;
+    Instr& before = (&in)[-1];
+    if (before.op >= Op::FusedFirst && before.op <= Op::FusedLast) before.op = liteFormOf(before.op);
+    if (isLiteFastForm(before.op) && accumulates(before, in)) {
+        before.op = accumulationOf(before.op, in.b->type);
+    }
+}
+
 // A generic + - * / that meets two numbers becomes the fast form for them before it has done
 // anything, to be run again as that form: true then. Not for a divisor of zero, which the fast
 // forms send back here.
-bool quickenArithmetic(Instr& in) {
+bool quickenArithmetic(Instr& in, const Where& where) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
     if (!isNumber(left.type) || !isNumber(right.type)) return false;
     if (operatorIndex(in.sub) == 3 && numberOf(right) == 0.0) return false;
     in.op = formMet(in, left.type, right.type, right);
+    formAccumulation(in, where.instruction == 0);
     return true;
 }
 
@@ -202,21 +252,30 @@ void arithmetic(Instr& in, const Where& where) {
     }
     markWritten(in);
     in.op = formMet(in, leftType, rightType, right);
+    formAccumulation(in, where.instruction == 0);
 }
 
 // The fast forms; false when the guard fails and the generic form must run.
 // kConstant: the right operand is a constant, whose kind never changes; a constant divisor is
 // never 0 (nor an Integer -1), which take the forms that test them.
+
+// The number of two Integers; false for other kinds or a divisor of 0.
+template <int kOperator, bool kConstant>
+ZENTREL_HOT bool integerResult(const CalcValue& left, const CalcValue& right, int32_t& number) {
+    if (left.type != Integer || (!kConstant && right.type != Integer)) [[unlikely]] return false;
+    if (kOperator == 3 && !kConstant && right.intValue == 0) [[unlikely]] return false;
+    number = kOperator == 3 && kConstant ? left.intValue / right.intValue
+                                         : wrapInt<kOperator>(left.intValue, right.intValue);
+    return true;
+}
+
 template <int kOperator, int kMode, bool kConstant>
 ZENTREL_HOT bool integerArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
-    if (left.type != Integer || (!kConstant && right.type != Integer)) [[unlikely]] return false;
-    if (kOperator == 3 && !kConstant && right.intValue == 0) [[unlikely]] return false;
+    int32_t number = 0;
+    if (!integerResult<kOperator, kConstant>(left, right, number)) return false;
     CalcValue& result = *in.a;
-    const int32_t number = kOperator == 3 && kConstant
-                               ? left.intValue / right.intValue
-                               : wrapInt<kOperator>(left.intValue, right.intValue);
     const int16_t leftLevel = left.level, rightLevel = rightLevelOf<kConstant>(right);
     takeLeft<kMode>(result, left);
     if constexpr (kMode != ModeInPlace) result.type = Integer;  // in place it is one already
@@ -256,15 +315,23 @@ struct RealKinds {
     }
 };
 
+// The number of the kinds; false for others or a divisor of 0.
+template <int kOperator, bool kConstant, class Kinds>
+ZENTREL_HOT bool realResult(const CalcValue& left, const CalcValue& right, double& number) {
+    if (!Kinds::template match<kConstant>(left, right)) [[unlikely]] return false;
+    const double y = Kinds::rightNumber(right);
+    if (kOperator == 3 && !kConstant && y == 0.0) [[unlikely]] return false;
+    number = realOp<kOperator>(Kinds::leftNumber(left), y);
+    return true;
+}
+
 template <int kOperator, int kMode, bool kConstant, class Kinds>
 ZENTREL_HOT bool realArithmetic(const Instr& in) {
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
-    if (!Kinds::template match<kConstant>(left, right)) [[unlikely]] return false;
-    const double y = Kinds::rightNumber(right);
-    if (kOperator == 3 && !kConstant && y == 0.0) [[unlikely]] return false;
+    double number = 0;
+    if (!realResult<kOperator, kConstant, Kinds>(left, right, number)) return false;
     CalcValue& result = *in.a;
-    const double number = realOp<kOperator>(Kinds::leftNumber(left), y);
     const ValueType type = Kinds::resultType(left, right);
     const int16_t leftLevel = left.level, rightLevel = rightLevelOf<kConstant>(right);
     takeLeft<kMode>(result, left);
@@ -276,6 +343,14 @@ ZENTREL_HOT bool realArithmetic(const Instr& in) {
     return true;
 }
 
+// The operand kinds of a real fast form's FastKind.
+template <int kKind>
+using KindsOf = std::conditional_t<
+    kKind == KindRR, RealKinds<Real, Real>,
+    std::conditional_t<kKind == KindIR, RealKinds<Integer, Real>,
+                       std::conditional_t<kKind == KindRI, RealKinds<Real, Integer>,
+                                          RealKinds<NullValue, NullValue>>>>;
+
 // Fast form number kIndex from Op::FastFirst, decoded as fastForm() encodes it.
 template <int kIndex>
 ZENTREL_HOT bool fastArithmetic(const Instr& in) {
@@ -283,19 +358,60 @@ ZENTREL_HOT bool fastArithmetic(const Instr& in) {
     constexpr int kKind = kIndex / 4 % kFastKinds;
     constexpr int kMode = kIndex / 4 / kFastKinds % 3;
     constexpr bool kConstant = kIndex / 4 / kFastKinds >= 3;
-    if constexpr (kKind == KindInt) return integerArithmetic<kOperator, kMode, kConstant>(in);
-    if constexpr (kKind == KindRR) {
-        return realArithmetic<kOperator, kMode, kConstant, RealKinds<Real, Real>>(in);
+    if constexpr (kKind == KindInt) {
+        return integerArithmetic<kOperator, kMode, kConstant>(in);
+    } else {
+        return realArithmetic<kOperator, kMode, kConstant, KindsOf<kKind>>(in);
     }
-    if constexpr (kKind == KindIR) {
-        return realArithmetic<kOperator, kMode, kConstant, RealKinds<Integer, Real>>(in);
+}
+
+// Accumulation number kIndex from Op::FusedFirst, decoded as accumulatedForm() encodes it;
+// false, with nothing written, when a guard fails: the lite form must then run by itself.
+// The accumulator is read after the lite form's operands, which it may be one of.
+template <int kIndex>
+ZENTREL_HOT bool accumulation(const Instr* ip) {
+    constexpr int kOperator = kIndex % 4;
+    constexpr bool kConstant = kIndex / 4 % 2 != 0;
+    constexpr int kAccumulated = kIndex / 8;
+    constexpr int kKind = fastKindOf(kAccumulated);
+    const Instr& lite = ip[0];
+    const Instr& sum = ip[1];
+    const CalcValue& left = *lite.b;
+    const CalcValue& right = *lite.c;
+    CalcValue& accumulator = *sum.b;
+    if (accumulator.type != (kAccumulated == AccIntInt ? Integer : Real)) [[unlikely]] {
+        return false;
     }
-    if constexpr (kKind == KindRI) {
-        return realArithmetic<kOperator, kMode, kConstant, RealKinds<Real, Integer>>(in);
+    const bool subtract = static_cast<TokenKind>(sum.sub) == Minus;
+    const int16_t leftLevel = left.level, rightLevel = rightLevelOf<kConstant>(right);
+    const int16_t termLevel = leftLevel > rightLevel ? leftLevel : rightLevel;
+    if constexpr (kKind == KindInt) {
+        int32_t term = 0;
+        if (!integerResult<kOperator, kConstant>(left, right, term)) return false;
+        if constexpr (kAccumulated == AccIntInt) {
+            const int32_t total = accumulator.intValue;
+            accumulator.intValue = subtract ? wrapInt<1>(total, term) : wrapInt<0>(total, term);
+        } else {
+            const double total = accumulator.realValue;
+            const auto number = static_cast<double>(term);
+            accumulator.realValue = subtract ? total - number : total + number;
+        }
+    } else {
+        double term = 0;
+        if (!realResult<kOperator, kConstant, KindsOf<kKind>>(left, right, term)) return false;
+        const double total = accumulator.realValue;
+        accumulator.realValue = subtract ? total - term : total + term;
     }
-    if constexpr (kKind == KindNum) {
-        return realArithmetic<kOperator, kMode, kConstant, RealKinds<NullValue, NullValue>>(in);
-    }
+    setQuality(accumulator, accumulator.level, termLevel);
+    accumulator.written = 1;
+    return true;
+}
+
+// The lite form's number from Op::FastFirst, for its handler's fallback.
+constexpr int liteIndexOf(int accumulationIndex) {
+    return static_cast<int>(liteFormOf(static_cast<Op>(static_cast<int>(Op::FusedFirst) +
+                                                       accumulationIndex))) -
+           static_cast<int>(Op::FastFirst);
 }
 
 // Two numbers; false, for the general rules, with other kinds.
@@ -694,6 +810,20 @@ void hook(const Instr& in, const HookNodes& nodes) {
     ZENTREL_TEN(X, 10) ZENTREL_TEN(X, 11)
 static_assert(static_cast<int>(Op::FastLast) - static_cast<int>(Op::FastFirst) + 1 == 120,
               "ZENTREL_FAST_FORMS lists every fast form");
+#define ZENTREL_FUSED_FORMS(X) \
+    ZENTREL_TEN(X, ) ZENTREL_TEN(X, 1) ZENTREL_TEN(X, 2) ZENTREL_TEN(X, 3)
+static_assert(static_cast<int>(Op::FusedLast) - static_cast<int>(Op::FusedFirst) + 1 == 40,
+              "ZENTREL_FUSED_FORMS lists every accumulation");
+#define ZENTREL_FUSED_ADDRESS(n) &&Fused##n,
+// An accumulation whose guard fails runs its lite form, and the accumulating instruction then
+// runs as itself.
+#define ZENTREL_FUSED_HANDLER(n)                                                 \
+    Fused##n : if (accumulation<n>(ip)) {                                        \
+        ip += 2;                                                                 \
+        DISPATCH();                                                              \
+    }                                                                            \
+    if (!fastArithmetic<liteIndexOf(n)>(*ip)) arithmetic(*ip, BLAME);            \
+    NEXT();
 #define ZENTREL_FAST_ADDRESS(n) &&Fast##n,
 #define ZENTREL_FAST_HANDLER(n)                                 \
     Fast##n : if (!fastArithmetic<n>(*ip)) arithmetic(*ip, BLAME); \
@@ -710,7 +840,8 @@ static_assert(static_cast<int>(Op::FastLast) - static_cast<int>(Op::FastFirst) +
 void runCompiledScript(CompiledScript& script) {
     static void* const kHandlers[] = {
         &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div,
-        ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) &&Pow, &&Concat,
+        ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) ZENTREL_FUSED_FORMS(ZENTREL_FUSED_ADDRESS)
+        &&Pow, &&Concat,
         &&Negate, &&NegateNum, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareReal0, &&CompareReal1, &&CompareReal2, &&CompareReal3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
         &&CaseInt, &&CaseIntEq, &&CaseText, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
@@ -757,10 +888,11 @@ Add:
 Sub:
 Mul:
 Div:
-    if (quickenArithmetic(*ip)) DISPATCH();
+    if (quickenArithmetic(*ip, BLAME)) DISPATCH();
     arithmetic(*ip, BLAME);
     NEXT();
     ZENTREL_FAST_FORMS(ZENTREL_FAST_HANDLER)
+    ZENTREL_FUSED_FORMS(ZENTREL_FUSED_HANDLER)
 Pow:
     if (!powerOfNumbers(*ip)) power(*ip, BLAME);
     NEXT();
@@ -853,6 +985,9 @@ Hook:
     NEXT();
 #undef ZENTREL_COMPARE_HANDLER
 #undef ZENTREL_FAST_HANDLER
+#undef ZENTREL_FUSED_HANDLER
+#undef ZENTREL_FUSED_ADDRESS
+#undef ZENTREL_FUSED_FORMS
 #undef ZENTREL_FAST_ADDRESS
 #undef ZENTREL_FAST_FORMS
 #undef ZENTREL_TEN

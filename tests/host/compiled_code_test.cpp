@@ -189,6 +189,33 @@ TEST(CompiledCode, CountersCountAsTheTreeDoes) {
     }
 }
 
+// X = X + a * b and X = X - a / b, the product or quotient added in place, looped against the
+// term computed into an output of its own and then added: an input written by nothing else is
+// stored as the other way stores it, with its quality, also where it is one of the term's
+// operands or no number.
+TEST(CompiledCode, AccumulationsAccumulateAsWrittenOut) {
+    static const char* const counters[] = {"A", "B", "C", "E", "K", "N", "S"};
+    static const char* const terms[][2] = {{"+", "I * 2"}, {"-", "I / 3"},  {"+", "I * 0.5"},
+                                           {"-", "B * I"}, {"+", "G * H"},  {"-", "A / D"},
+                                           {"+", "C * 2"}, {"-", "S * A"},  {"+", "A * B"},
+                                           {"-", "I * G"}};
+    for (const char* counter : counters) {
+        for (const auto& term : terms) {
+            const std::string name = counter;
+            const std::string looped = name + " = " + name + " " + term[0] + " " + term[1];
+            const std::string apart =
+                std::string("T = ") + term[1] + "\n" + name + " = " + name + " " + term[0] + " T";
+            ScriptRun once("FOR I = 1 TO 3\n" + apart + "\nNEXT\n", setInputs);
+            ScriptRun fused("FOR I = 1 TO 3\n" + looped + "\nNEXT\n", setInputs);
+            auto text = [&name](ScriptRun& run) {
+                const std::string out = run.outcome(name);
+                return out.substr(0, out.find(" at line"));
+            };
+            EXPECT_EQ(text(once), text(fused)) << looped;
+        }
+    }
+}
+
 // Loop bodies run their instructions in the forms the first passes left them in: random bodies
 // over the inputs, the loop variable and each other (so types and levels change within a pass
 // and zero divisors come and go), looped and written out pass by pass (each statement then

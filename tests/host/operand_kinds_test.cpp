@@ -215,11 +215,13 @@ Statement threeWay(const std::string& condition) {
 }
 
 // Into a new output, into each operand in place, as the right operand of another operator,
-// as the left one of a chain that goes on in place, and read for its quality and time.
+// as the left one of a chain that goes on in place, added to or subtracted from an
+// accumulator in place (which is also one of its operands), and read for its quality and time.
 const char* const kArithmeticForms[] = {
     "R = A @ B",          "A = A @ B",          "B = A @ B",
-    "R = WL - (A @ B)",   "R = A @ B - WL",     "R = (A @ B).LEVEL",
-    "R = (A @ B).STATUS", "R = (A @ B).TIMESTAMP",
+    "R = WL - (A @ B)",   "R = A @ B - WL",     "A = A + (WI1 @ B)",
+    "B = B - (A @ B)",    "R = (A @ B).LEVEL",  "R = (A @ B).STATUS",
+    "R = (A @ B).TIMESTAMP",
 };
 
 TEST(OperandKinds, ArithmeticAgreesInEveryForm) {
@@ -236,7 +238,8 @@ TEST(OperandKinds, ConstantRightOperandsAgreeInEveryForm) {
     for (const char* op : {"+", "-", "*", "/"}) {
         for (const char* constant : {"0", "-1", "3", "0.0", "-0.0", "2.5", "\"4\""}) {
             const std::string right = std::string(op) + " " + constant;
-            for (const char* form : {"R = A @", "A = A @", "R = WL - (A @)", "R = A @ - WL"}) {
+            for (const char* form : {"R = A @", "A = A @", "R = WL - (A @)", "R = A @ - WL",
+                                     "A = A - (A @)"}) {
                 expectSameForAllKinds({withOperator(form, right), {"A", "R"}});
             }
         }

@@ -47,11 +47,33 @@ TEST(Compiler, InstructionsBecomeTheFormsOfTheKindsTheyMet) {
     ScriptContext& context = parsed.context();
     ASSERT_EQ(executeScript(context), Success);
     const std::string code = disassemble(context, *context.compiled);
-    EXPECT_NE(code.find("MulIRLiteK  t3 I 0.5 lite"), std::string::npos) << code;
-    EXPECT_NE(code.find("AddRRIn     R R t3 in place"), std::string::npos) << code;
+    // The product and the sum it goes into are one accumulation, which has left the sum as it
+    // was made: it never ran by itself.
+    EXPECT_NE(code.find("MulIRLiteK+AccReal t3 I 0.5 lite"), std::string::npos) << code;
+    EXPECT_NE(code.find("Add         R R t3 in place"), std::string::npos) << code;
     EXPECT_NE(code.find("DivIntLiteK t3 I 2 lite"), std::string::npos) << code;
     EXPECT_NE(code.find("SubInt      K I t3"), std::string::npos) << code;
     EXPECT_NE(code.find("ForUp"), std::string::npos) << code;
+}
+
+// An accumulation is made for the accumulator's kind when its lite form or its sum takes a
+// form: an Integer sum that met a Real becomes the Real one on the next pass, and the pair
+// follows it.
+TEST(Compiler, AnAccumulationFollowsItsAccumulatorsKind) {
+    ParsedScript parsed("S = 0\nT = 0\nFOR I = 1 TO 4\nS = S + I * 0.5\nT = T - I * 2\nNEXT");
+    ASSERT_EQ(parsed.result(), Success);
+    ScriptContext& context = parsed.context();
+    ASSERT_EQ(executeScript(context), Success);
+    const std::string code = disassemble(context, *context.compiled);
+    EXPECT_NE(code.find("MulIRLiteK+AccReal t3 I 0.5 lite"), std::string::npos) << code;
+    EXPECT_NE(code.find("AddRRIn     S S t3 in place"), std::string::npos) << code;
+    EXPECT_NE(code.find("MulIntLiteK+AccInt t3 I 2 lite"), std::string::npos) << code;
+    const ParameterEntry* s = findParameter(context, "S");
+    const ParameterEntry* t = findParameter(context, "T");
+    ASSERT_TRUE(s != nullptr && t != nullptr);
+    EXPECT_EQ(s->value.type, Real);
+    EXPECT_EQ(s->value.realValue, 5.0);
+    EXPECT_EQ(t->value.intValue, -20);
 }
 
 TEST(Compiler, AnOperandThatReadsTheTargetSendsTheChainThroughATemporary) {
