@@ -71,6 +71,9 @@ enum class Op : uint8_t {
     CaseInt,      // Case with Integer selector and values, else generic
     CaseIntEq,    // CaseInt of CASE x, the common case value
     CaseText,     // Case with text selector and values, else generic
+    CaseSwitch,   // of a SELECT whose case values are all Integer literals: an Integer a jumps
+                  // to the clause of the first range it is in (target: the code's case table);
+                  // any other kind goes on to the case tests
     ForPrep,      // start FOR over a from b to the ForLoop's bounds; jump to target if no pass
     ForLoop,      // step FOR of a by the slot after b up to b; jump to target while passes
                   // remain
@@ -120,7 +123,8 @@ static_assert(sizeof(Instr) == 4 + 3 * sizeof(void*), "an instruction is a word 
 
 // The instructions whose target is a place in the code.
 constexpr bool jumps(Op op) {
-    return op == Op::Jump || (op >= Op::Compare && op <= Op::ForDown && op != Op::TruthSet);
+    return op == Op::Jump || (op >= Op::Compare && op <= Op::ForDown && op != Op::TruthSet &&
+                              op != Op::CaseSwitch);
 }
 
 // Turns the jumps' indices into addresses, once the code is where it runs from.
@@ -220,6 +224,25 @@ struct HookNodes {
     const SyntaxNode* value;
 };
 
+// The Integers from low to high, and the clause of a SELECT they go to. Its instruction index
+// while the code is made; its address once the code is in its place.
+struct CaseRange {
+    int32_t low;
+    int32_t high;
+    union {
+        int32_t clause;
+        Instr* body;
+    };
+};
+
+// A CaseSwitch's ranges, in the order of the case tests, and where an Integer in none goes
+// (the CASE ELSE, or the end).
+struct CaseTable {
+    const CaseRange* ranges;
+    int32_t count;
+    Instr* otherwise;
+};
+
 // Values that never move once made, in chunks carved from the context's pool that double in
 // size: instructions hold their addresses, and a small script's few values take one small
 // chunk. The pool owns the memory; destroy() runs the values' destructors before it goes.
@@ -276,6 +299,7 @@ struct CompiledScript {
     BlameTable blame;         // one per instruction
     size_t count = 0;         // instructions, End included
     HookNodes* hooks = nullptr;  // a Hook's target is its entry
+    CaseTable* caseTables = nullptr;  // a CaseSwitch's target is its entry
     std::vector<Instr> ownedCode;
     BlameWriter ownedBlame;
     SlotStore constants;

@@ -68,6 +68,12 @@ private:
     std::unordered_map<Key, CalcValue*> table_;
 };
 
+struct CaseTableMade {
+    size_t first;
+    int32_t count;
+    int32_t otherwise;  // a label, then an instruction index
+};
+
 // The compiler's working lists, kept by each thread from one compilation to the next.
 struct CompileLists {
     // The code as it is made; a script's own copy goes into its pool at the end.
@@ -77,6 +83,10 @@ struct CompileLists {
     BlameWriter packed;
     std::vector<HookNodes> hooks;
     std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
+    // The case tables' ranges, each table's together, and the tables, each by the index of its
+    // first range and its label for an Integer in none.
+    std::vector<CaseRange> caseRanges;
+    std::vector<CaseTableMade> caseTables;
     // The spines of the chains being compiled (a stack, for chains within chains) and the nodes
     // of a search.
     std::vector<const SyntaxNode*> spines;
@@ -95,6 +105,8 @@ struct CompileLists {
         packed = BlameWriter();
         hooks.clear();
         labels.clear();
+        caseRanges.clear();
+        caseTables.clear();
         spines.clear();
         pending.clear();
     }
@@ -104,7 +116,8 @@ struct State {
     State(ScriptContext& forContext, CompiledScript& into, CompileLists& lists)
         : context(forContext), script(into), code(lists.code), blame(lists.blame),
           packed(lists.packed),
-          hooks(lists.hooks), labels(lists.labels), spines(lists.spines), pending(lists.pending) {}
+          hooks(lists.hooks), labels(lists.labels), caseRanges(lists.caseRanges),
+          caseTables(lists.caseTables), spines(lists.spines), pending(lists.pending) {}
     ScriptContext& context;
     CompiledScript& script;
     std::vector<Instr>& code;
@@ -112,6 +125,8 @@ struct State {
     BlameWriter& packed;
     std::vector<HookNodes>& hooks;
     std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
+    std::vector<CaseRange>& caseRanges;  // their clauses labels until resolved
+    std::vector<CaseTableMade>& caseTables;
     size_t tempTop = 0;           // temporaries in use, a stack
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
     CalcValue* null = nullptr;      // the literal NULL: a new value
@@ -778,18 +793,91 @@ CalcValue* rangeBounds(State& s, const SyntaxNode* test) {
     return bounds;
 }
 
+// Up to this many ranges, a SELECT of Integer literals has a case table.
+constexpr size_t kCaseRanges = 32;
+
+// The Integer literal's number; false for any other node.
+bool integerLiteral(State& s, const SyntaxNode* node, int32_t& number) {
+    if (!isLiteral(node)) return false;
+    const CalcValue* slot = leafSlot(s, node);
+    if (slot->type != Integer) return false;
+    number = slot->intValue;
+    return true;
+}
+
+// Adds the ranges of the Integers that a case test of Integer literals matches, as the case
+// tests compare two Integers; false for any other test. A range that holds nothing (a TO whose
+// low bound is above its high one) is left out: no selector is in it.
+bool addCaseRanges(State& s, const SyntaxNode* test, int32_t clause) {
+    int64_t x = 0, y = 0;
+    int32_t number = 0;
+    if (!integerLiteral(s, test->left, number)) return false;
+    x = number;
+    auto add = [&s, clause](int64_t low, int64_t high) {
+        if (low > high) return;
+        CaseRange range{static_cast<int32_t>(low), static_cast<int32_t>(high), {}};
+        range.clause = clause;
+        s.caseRanges.push_back(range);
+    };
+    switch (test->kind) {
+    case Equal: add(x, x); return true;
+    case To:
+        if (!integerLiteral(s, test->right, number)) return false;
+        y = number;
+        add(x, y);
+        return true;
+    case Less_Equal: add(INT32_MIN, x); return true;
+    case Less: add(INT32_MIN, x - 1); return true;
+    case Greater_Equal: add(x, INT32_MAX); return true;
+    case Greater: add(x + 1, INT32_MAX); return true;
+    case Not_Equal:
+        add(INT32_MIN, x - 1);
+        add(x + 1, INT32_MAX);
+        return true;
+    default: return false;
+    }
+}
+
+// A SELECT whose case values are all Integer literals starts with a CaseSwitch of the
+// selector's value, which takes an Integer straight to its clause; the case tests after it
+// are for any other kind. The labels of the clauses' bodies come one after another from the
+// one answered; -1 when the SELECT has no table.
+int32_t caseTable(State& s, const SyntaxNode* node, CalcValue* value, int32_t otherwise) {
+    const size_t first = s.caseRanges.size();
+    const auto firstBody = static_cast<int32_t>(s.labels.size());
+    int32_t clauses = 0;
+    for (const SyntaxNode* clause = node->right; clause != nullptr && clause->kind != Else;
+         clause = clause->third, ++clauses) {
+        for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
+            if (addCaseRanges(s, test, firstBody + clauses) &&
+                s.caseRanges.size() - first <= kCaseRanges) {
+                continue;
+            }
+            s.caseRanges.resize(first);
+            return -1;
+        }
+    }
+    const size_t count = s.caseRanges.size() - first;
+    if (clauses == 0) return -1;
+    for (int32_t i = 0; i < clauses; ++i) newLabel(s);
+    s.caseTables.push_back(CaseTableMade{first, static_cast<int32_t>(count), otherwise});
+    const int32_t index = emit(s, Op::CaseSwitch, value, nullptr, nullptr, node->left);
+    at(s, index).target = static_cast<int32_t>(s.caseTables.size() - 1);
+    return firstBody;
+}
+
 void selectStatement(State& s, const SyntaxNode* node) {
     const size_t mark = s.tempTop;
     CalcValue* selector = newTemp(s);
     CalcValue* value = produce(s, node->left, selector, nullptr, false);
+    const int32_t end = newLabel(s), otherwise = newLabel(s);
+    const int32_t firstBody = caseTable(s, node, value, otherwise);
     if (value != selector) emit(s, Op::Select, selector, value, nullptr, node->left);
-    const int32_t end = newLabel(s);
+    int32_t clauseIndex = 0;
     for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
-        if (clause->kind == Else) {
-            statements(s, clause->right);
-            break;
-        }
-        const int32_t body = newLabel(s), next = newLabel(s);
+        if (clause->kind == Else) break;
+        const int32_t body = firstBody >= 0 ? firstBody + clauseIndex++ : newLabel(s);
+        const int32_t next = newLabel(s);
         for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
             if (!isCaseTest(test->kind)) {
                 emitRaise(s, Expecting, 2, node->left);
@@ -810,6 +898,10 @@ void selectStatement(State& s, const SyntaxNode* node) {
         statements(s, clause->right);
         emitJump(s, end);
         place(s, next);
+    }
+    place(s, otherwise);
+    for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
+        if (clause->kind == Else) statements(s, clause->right);
     }
     place(s, end);
     s.tempTop = mark;
@@ -851,6 +943,9 @@ bool hasLabel(const Instr& instr) { return jumps(instr.op) && instr.target >= 0;
 
 void resolveLabels(State& s) {
     std::vector<Instr>& code = s.code;
+    auto resolve = [&s](int32_t label) {
+        return finalTarget(s.code, s.labels[static_cast<size_t>(label)]);
+    };
     for (Instr& instr : code) {
         if (hasLabel(instr)) instr.target = s.labels[static_cast<size_t>(instr.target)];
     }
@@ -860,6 +955,8 @@ void resolveLabels(State& s) {
             instr.target = finalTarget(code, instr.target);
         }
     }
+    for (CaseRange& range : s.caseRanges) range.clause = resolve(range.clause);
+    for (CaseTableMade& table : s.caseTables) table.otherwise = resolve(table.otherwise);
 }
 
 }  // namespace
@@ -908,6 +1005,23 @@ void keepHooks(State& s) {
     std::copy(s.hooks.begin(), s.hooks.end(), s.script.hooks);
 }
 
+// The case tables, into the pool, their clauses by address: after keepCode.
+void keepCaseTables(State& s) {
+    if (s.caseTables.empty()) return;
+    Instr* const code = s.script.code;
+    auto* ranges = poolArray<CaseRange>(s.caseRanges.size(), s.context);
+    for (size_t i = 0; i < s.caseRanges.size(); ++i) {
+        ranges[i] = s.caseRanges[i];
+        ranges[i].body = code + s.caseRanges[i].clause;
+    }
+    auto* tables = poolArray<CaseTable>(s.caseTables.size(), s.context);
+    for (size_t i = 0; i < s.caseTables.size(); ++i) {
+        const CaseTableMade& made = s.caseTables[i];
+        tables[i] = CaseTable{ranges + made.first, made.count, code + made.otherwise};
+    }
+    s.script.caseTables = tables;
+}
+
 CompiledScript* newScript(ScriptContext& context) {
     auto* script = new (poolArray<CompiledScript>(1, context)) CompiledScript;
     script->context = &context;
@@ -925,6 +1039,7 @@ void endCode(State& s) {
     resolveLabels(s);
     keepCode(s);
     keepHooks(s);
+    keepCaseTables(s);
 }
 
 }  // namespace

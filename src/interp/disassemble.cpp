@@ -12,7 +12,7 @@ const char* const kOpNames[] = {
     "Concat", "Negate", "NegateNum", "QualityRead", "ToInteger", "SetQuality", "SetTime", "Jump", "Compare",
     "CompareIntEq", "CompareIntLe", "CompareIntNe", "CompareIntGt", "CompareRealEq",
     "CompareRealLe", "CompareRealNe", "CompareRealGt", "CompareNum", "IsNull", "JumpTruth", "TruthSet", "TruthJump", "Case",
-    "CaseInt", "CaseIntEq", "CaseText", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
+    "CaseInt", "CaseIntEq", "CaseText", "CaseSwitch", "ForPrep", "ForLoop", "ForUp", "ForDown", "Hook"};
 // The fast forms and the accumulations after them.
 constexpr size_t kFastForms = static_cast<size_t>(Op::FusedLast) - static_cast<size_t>(Op::FastFirst) + 1;
 static_assert(sizeof kOpNames / sizeof kOpNames[0] + kFastForms == static_cast<size_t>(Op::Hook) + 1,
@@ -65,6 +65,17 @@ std::string slotName(const ScriptContext& context, CompiledScript& script, const
     return "?";
 }
 
+// " 0..0 -> 5, 3..4 -> 9, else -> 12"
+std::string caseTableText(const CompiledScript& script, const CaseTable& table) {
+    std::string text;
+    for (int32_t i = 0; i < table.count; ++i) {
+        const CaseRange& range = table.ranges[i];
+        text += " " + std::to_string(range.low) + ".." + std::to_string(range.high) + " -> " +
+                std::to_string(range.body - script.code) + ",";
+    }
+    return text + " else -> " + std::to_string(table.otherwise - script.code);
+}
+
 }  // namespace
 
 std::string disassemble(const ScriptContext& context, CompiledScript& script) {
@@ -74,13 +85,14 @@ std::string disassemble(const ScriptContext& context, CompiledScript& script) {
         char head[48];
         std::snprintf(head, sizeof head, "%3zu %-11s", pc, opName(in.op).c_str());
         listing += head;
-        // A jump's or a hook's target stands where the third slot would.
-        const bool third = !jumps(in.op) && in.op != Op::Hook;
+        // A jump's, a hook's or a case table's target stands where the third slot would.
+        const bool third = !jumps(in.op) && in.op != Op::Hook && in.op != Op::CaseSwitch;
         listing += " " + slotName(context, script, in.a) + " " + slotName(context, script, in.b) +
                    " " + slotName(context, script, third ? in.c : nullptr);
         if (jumps(in.op) && in.jump != nullptr) {
             listing += " -> " + std::to_string(in.jump - script.code);
         }
+        if (in.op == Op::CaseSwitch) listing += caseTableText(script, script.caseTables[in.target]);
         if (in.mask != 0) {
             const bool arithmetic = in.op >= Op::Add && in.op <= Op::Concat;
             static const char* const modes[] = {"", "lite", "in place"};

@@ -741,6 +741,15 @@ bool caseMatches(Instr& in, const Where& where) {
     return matches;
 }
 
+// The clause of the first range the Integer is in, in the order of the case tests.
+ZENTREL_HOT Instr* caseClause(const CaseTable& table, int32_t number) {
+    for (int32_t i = 0; i < table.count; ++i) {
+        const CaseRange& range = table.ranges[i];
+        if (range.low <= number && number <= range.high) return range.body;
+    }
+    return table.otherwise;
+}
+
 // The bounds are fixed before the first pass; false when the loop makes no pass. The loop's
 // stepping instruction, just before the exit, holds the end bound and the step (the slot after
 // it) and learns its direction.
@@ -844,7 +853,7 @@ void runCompiledScript(CompiledScript& script) {
         &&Pow, &&Concat,
         &&Negate, &&NegateNum, &&QualityRead, &&ToInteger, &&SetQuality, &&SetTime, &&Jump, &&Compare,
         &&CompareInt0, &&CompareInt1, &&CompareInt2, &&CompareInt3, &&CompareReal0, &&CompareReal1, &&CompareReal2, &&CompareReal3, &&CompareNum, &&IsNull, &&JumpTruth, &&TruthSet, &&TruthJump, &&Case,
-        &&CaseInt, &&CaseIntEq, &&CaseText, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
+        &&CaseInt, &&CaseIntEq, &&CaseText, &&CaseSwitch, &&ForPrep, &&ForLoop, &&ForUp, &&ForDown, &&Hook};
     static_assert(sizeof kHandlers / sizeof kHandlers[0] == static_cast<size_t>(Op::Hook) + 1,
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code;
@@ -972,6 +981,12 @@ CaseIntEq: {
     }
     JUMP_IF(matches != (ip->mask != 0));
 }
+CaseSwitch:
+    if (ip->a->type == Integer) [[likely]] {
+        ip = caseClause(script.caseTables[ip->target], ip->a->intValue);
+        DISPATCH();
+    }
+    NEXT();
 ForPrep:
     JUMP_IF(!forPrepare(*ip));
 ForLoop:

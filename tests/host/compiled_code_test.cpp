@@ -216,6 +216,33 @@ TEST(CompiledCode, AccumulationsAccumulateAsWrittenOut) {
     }
 }
 
+// A SELECT of Integer literals jumps by its case table; with a Real literal added it has none
+// and runs its case tests. Both choose the same clause for every selector: in ranges that
+// overlap, are empty or reach the ends of the Integers, and of kinds the table leaves to the
+// tests.
+TEST(CompiledCode, CaseTablesChooseTheClauseTheTestsChoose) {
+    static const char* const selects[] = {
+        "CASE 0\nR = 1\nCASE 1, 2\nR = 2\nCASE 3 TO 4\nR = 3\nCASE ELSE\nR = 4\n",
+        "CASE 5 TO 1\nR = 1\nCASE 2 TO 6, -1\nR = 2\nCASE 4 TO 9\nR = 3\n",
+        "CASE IS < -2147483647\nR = 1\nCASE > 2147483646\nR = 2\nCASE <= 0\nR = 3\n"
+        "CASE >= 9\nR = 4\nCASE ELSE\nR = 5\n",
+        "CASE <> 3\nR = 1\nCASE ELSE\nR = 2\n",
+        "CASE IS > 2147483647\nR = 1\nCASE IS < -2147483647\nR = 2\nCASE 2147483647\nR = 3\n"
+        "CASE ELSE\nR = 4\n",
+    };
+    static const char* const selectors[] = {
+        "-2147483647 - 1", "-2147483647", "-5", "-1", "0", "1", "2", "3", "4", "5",
+        "9", "2147483646", "2147483647", "2.0", "3.5", "\"2\"", "NULL", "TRUE"};
+    for (const char* select : selects) {
+        for (const char* selector : selectors) {
+            const std::string head = std::string("R = 0\nX = ") + selector + "\nSELECT CASE X\n";
+            ScriptRun table(head + select + "END SELECT\n");
+            ScriptRun tests(head + "CASE 0.5\nR = 9\n" + select + "END SELECT\n");
+            EXPECT_EQ(table.outcome("R"), tests.outcome("R")) << selector << "\n" << select;
+        }
+    }
+}
+
 // Loop bodies run their instructions in the forms the first passes left them in: random bodies
 // over the inputs, the loop variable and each other (so types and levels change within a pass
 // and zero divisors come and go), looped and written out pass by pass (each statement then

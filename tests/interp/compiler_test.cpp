@@ -121,29 +121,32 @@ TEST(Compiler, ConditionsJumpOnTheirOutcomes) {
 }
 
 TEST(Compiler, JumpsToJumpsGoStraightOnButALoopKeepsItsExit) {
-    // The inner SELECT's ends lead to the outer one's end; the FOR ends where its stepping
-    // instruction is, though a jump follows it.
+    // The inner SELECT's ends lead to the outer one's end, from its case tests and from its
+    // case table alike; the FOR ends where its stepping instruction is, though a jump follows
+    // it.
     const std::string code = listing(
         "SELECT CASE A\nCASE 1\nSELECT CASE B\nCASE 1\nX = 1\nEND SELECT\n"
         "CASE 2\nFOR I = 3 TO 1 STEP -1\nX = X + I\nNEXT\nCASE ELSE\nX = 3\nEND SELECT");
     EXPECT_EQ(code,
-              "  0 Select      t0 A -\n"
-              "  1 Case        t0 1 - -> 7 mask 1\n"
-              "  2 Select      t1 B -\n"
-              "  3 Case        t1 1 - -> 16 mask 1\n"
-              "  4 Store       X 1 -\n"
-              "  5 Jump        - - - -> 16\n"
-              "  6 Jump        - - - -> 16\n"
-              "  7 Case        t0 2 - -> 15 mask 1\n"
-              "  8 ToInteger   t1 3 -\n"
-              "  9 ToInteger   t2 1 -\n"
-              " 10 ToInteger   t3 -1 -\n"
-              " 11 ForPrep     I t1 - -> 14\n"
-              " 12 Add         X X I in place\n"
-              " 13 ForLoop     I t2 - -> 12\n"
-              " 14 Jump        - - - -> 16\n"
-              " 15 Store       X 3 -\n"
-              " 16 End         - - -\n");
+              "  0 CaseSwitch  A - - 1..1 -> 3, 2..2 -> 10, else -> 17\n"
+              "  1 Select      t0 A -\n"
+              "  2 Case        t0 1 - -> 9 mask 1\n"
+              "  3 CaseSwitch  B - - 1..1 -> 6, else -> 18\n"
+              "  4 Select      t1 B -\n"
+              "  5 Case        t1 1 - -> 18 mask 1\n"
+              "  6 Store       X 1 -\n"
+              "  7 Jump        - - - -> 18\n"
+              "  8 Jump        - - - -> 18\n"
+              "  9 Case        t0 2 - -> 17 mask 1\n"
+              " 10 ToInteger   t1 3 -\n"
+              " 11 ToInteger   t2 1 -\n"
+              " 12 ToInteger   t3 -1 -\n"
+              " 13 ForPrep     I t1 - -> 16\n"
+              " 14 Add         X X I in place\n"
+              " 15 ForLoop     I t2 - -> 14\n"
+              " 16 Jump        - - - -> 18\n"
+              " 17 Store       X 3 -\n"
+              " 18 End         - - -\n");
     // Run, the loop steps down from 3 and the value bound for it stays a constant's.
     ScriptRun run("A = 2\nX = 0\n" + std::string("SELECT CASE A\nCASE 1\nX = 1\nCASE 2\n") +
                   "FOR I = 3 TO 1 STEP -1\nX = X + I\nNEXT\nCASE ELSE\nX = 3\nEND SELECT");
