@@ -125,7 +125,7 @@ struct State {
     BlameWriter& packed;
     std::vector<HookNodes>& hooks;
     std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
-    std::vector<CaseRange>& caseRanges;  // their clauses labels until resolved
+    std::vector<CaseRange>& caseRanges;  // their clauses' labels until resolved
     std::vector<CaseTableMade>& caseTables;
     size_t tempTop = 0;           // temporaries in use, a stack
     CalcValue* nullGood = nullptr;  // IF expression without ELSE whose condition fails
@@ -874,8 +874,8 @@ void selectStatement(State& s, const SyntaxNode* node) {
     const int32_t firstBody = caseTable(s, node, value, otherwise);
     if (value != selector) emit(s, Op::Select, selector, value, nullptr, node->left);
     int32_t clauseIndex = 0;
-    for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
-        if (clause->kind == Else) break;
+    const SyntaxNode* clause = node->right;
+    for (; clause != nullptr && clause->kind != Else; clause = clause->third) {
         const int32_t body = firstBody >= 0 ? firstBody + clauseIndex++ : newLabel(s);
         const int32_t next = newLabel(s);
         for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
@@ -900,9 +900,7 @@ void selectStatement(State& s, const SyntaxNode* node) {
         place(s, next);
     }
     place(s, otherwise);
-    for (const SyntaxNode* clause = node->right; clause != nullptr; clause = clause->third) {
-        if (clause->kind == Else) statements(s, clause->right);
-    }
+    if (clause != nullptr) statements(s, clause->right);  // the CASE ELSE
     place(s, end);
     s.tempTop = mark;
 }
