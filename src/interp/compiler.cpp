@@ -866,13 +866,31 @@ int32_t caseTable(State& s, const SyntaxNode* node, CalcValue* value, int32_t ot
     return firstBody;
 }
 
+// True when every case value is a text literal: no case test then converts the selector
+// (a number or a date converts the text, two texts compare as they are), which the tests may
+// read where it is, without a copy.
+bool textCasesOnly(const SyntaxNode* node) {
+    for (const SyntaxNode* clause = node->right; clause != nullptr && clause->kind != Else;
+         clause = clause->third) {
+        for (const SyntaxNode* test = clause->left; test != nullptr; test = test->third) {
+            if (!isCaseTest(test->kind) || test->left->kind != Char_Const) return false;
+            if (test->kind == To && test->right->kind != Char_Const) return false;
+        }
+    }
+    return true;
+}
+
 void selectStatement(State& s, const SyntaxNode* node) {
     const size_t mark = s.tempTop;
     CalcValue* selector = newTemp(s);
     CalcValue* value = produce(s, node->left, selector, nullptr, false);
     const int32_t end = newLabel(s), otherwise = newLabel(s);
     const int32_t firstBody = caseTable(s, node, value, otherwise);
-    if (value != selector) emit(s, Op::Select, selector, value, nullptr, node->left);
+    if (textCasesOnly(node)) {
+        selector = value;
+    } else if (value != selector) {
+        emit(s, Op::Select, selector, value, nullptr, node->left);
+    }
     int32_t clauseIndex = 0;
     const SyntaxNode* clause = node->right;
     for (; clause != nullptr && clause->kind != Else; clause = clause->third) {

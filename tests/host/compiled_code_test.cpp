@@ -239,6 +239,34 @@ TEST(CompiledCode, CaseTablesChooseTheClauseTheTestsChoose) {
             ScriptRun table(head + select + "END SELECT\n");
             ScriptRun tests(head + "CASE 0.5\nR = 9\n" + select + "END SELECT\n");
             EXPECT_EQ(table.outcome("R"), tests.outcome("R")) << selector << "\n" << select;
+            // What a case test converts is a copy: the selector is stored as it was given.
+            ScriptRun given(std::string("X = ") + selector + "\n");
+            EXPECT_EQ(table.stored("X"), given.stored("X")) << selector << "\n" << select;
+            EXPECT_EQ(tests.stored("X"), given.stored("X")) << selector << "\n" << select;
+        }
+    }
+}
+
+// Case values that are all text literals are tested against the selector where it is, not a
+// copy: no test converts it. With a NULL case value put first (which matches nothing), the
+// tests read a copy; both choose the same clause and raise the same errors, for selectors of
+// every kind.
+TEST(CompiledCode, TextCasesReadTheSelectorAsACopyWould) {
+    static const char* const selects[] = {
+        "CASE \"b\"\nR = 1\nCASE \"2\", \"3\"\nR = 2\nCASE ELSE\nR = 3\n",
+        "CASE IS < \"c\"\nR = 1\nCASE \"1\" TO \"5\"\nR = 2\nCASE >= \"x\"\nR = 3\n",
+        "CASE \"2.5\"\nR = 1\nCASE \"x\"\nR = 2\nCASE ELSE\nR = 3\n",
+    };
+    static const char* const selectors[] = {"2", "2.5", "\"b\"", "\"2\"", "\"z\"", "NULL",
+                                            "A", "B", "S", "A.TIMESTAMP", "C"};
+    for (const char* select : selects) {
+        for (const char* selector : selectors) {
+            const std::string head = std::string("R = 0\nX = ") + selector + "\nSELECT CASE X\n";
+            ScriptRun direct(head + select + "END SELECT\n", setInputs);
+            ScriptRun copied(head + "CASE NULL, " + std::string(select).substr(5) + "END SELECT\n",
+                             setInputs);
+            EXPECT_EQ(direct.outcome("R"), copied.outcome("R")) << selector << "\n" << select;
+            EXPECT_EQ(direct.outcome("X"), copied.outcome("X")) << selector << "\n" << select;
         }
     }
 }
