@@ -3,6 +3,7 @@
 // loops; only nesting recurses, and the parser bounds nesting.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -34,8 +35,8 @@ public:
     // The slot listed under key, or null.
     CalcValue* find(const Key& key) const {
         if (listed_ > kListed) {
-            const auto found = table_.find(key);
-            return found != table_.end() ? found->second : nullptr;
+            const auto found = table_->find(key);
+            return found != table_->end() ? found->second : nullptr;
         }
         for (size_t i = 0; i < listed_; ++i) {
             if (list_[i].key == key) return list_[i].slot;
@@ -49,10 +50,11 @@ public:
             return;
         }
         if (listed_ == kListed) {
-            for (size_t i = 0; i < kListed; ++i) table_.emplace(list_[i].key, list_[i].slot);
+            table_ = std::make_unique<std::unordered_map<Key, CalcValue*>>();
+            for (size_t i = 0; i < kListed; ++i) table_->emplace(list_[i].key, list_[i].slot);
             listed_ = kListed + 1;
         }
-        table_.emplace(key, slot);
+        table_->emplace(key, slot);
     }
 
 private:
@@ -65,7 +67,7 @@ private:
     };
     Listed list_[kListed];
     size_t listed_ = 0;  // kListed + 1 once the table has taken over
-    std::unordered_map<Key, CalcValue*> table_;
+    std::unique_ptr<std::unordered_map<Key, CalcValue*>> table_;  // made when it takes over
 };
 
 struct CaseTableMade {
