@@ -367,7 +367,7 @@ ZENTREL_HOT bool fastArithmetic(const Instr& in) {
 
 // Accumulation number kIndex from Op::FusedFirst, decoded as accumulatedForm() encodes it;
 // false, with nothing written, when a guard fails: the lite form must then run by itself.
-// The accumulator is read after the lite form's operands, which it may be one of.
+// The accumulator is written only once the lite form's operands are read: it may be one.
 template <int kIndex>
 ZENTREL_HOT bool accumulation(const Instr* ip) {
     constexpr int kOperator = kIndex % 4;
