@@ -2,6 +2,7 @@
 // Each generic instruction calls the type rules of operators.cpp and then rewrites itself for
 // the kinds it met; a specialised instruction guards its kinds and otherwise runs the generic
 // form.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +17,12 @@
 #define ZENTREL_HOT [[gnu::always_inline]] inline
 
 namespace {
+
+// Off only in tests, which compare the specialised forms with the type rules: no instruction
+// then takes a form for the kinds it meets.
+std::atomic<bool> specialisedForms{true};
+
+inline bool specialising() { return specialisedForms.load(std::memory_order_relaxed); }
 
 // An instruction's blame in the script its positions are in, read from the code's packed
 // table only if an error is raised there.
@@ -226,6 +233,7 @@ void formAccumulation(Instr& in, bool first) {
 // anything, to be run again as that form: true then. Not for a divisor of zero, which the fast
 // forms send back here.
 bool quickenArithmetic(Instr& in, const Where& where) {
+    if (!specialising()) return false;
     const CalcValue& left = *in.b;
     const CalcValue& right = *in.c;
     if (!isNumber(left.type) || !isNumber(right.type)) return false;
@@ -251,6 +259,7 @@ void arithmetic(Instr& in, const Where& where) {
         applyOperator(static_cast<TokenKind>(in.sub), result, right, where.first(), where.second());
     }
     markWritten(in);
+    if (!specialising()) return;
     in.op = formMet(in, leftType, rightType, right);
     formAccumulation(in, where.instruction == 0);
 }
@@ -460,7 +469,7 @@ void concatenate(const Instr& in, const Where& where) {
 // By the general rules; the instruction becomes the form for numbers when it meets one.
 void negate(Instr& in, const Where& where) {
     CalcValue& result = *in.a;
-    in.op = isNumber(in.b->type) ? Op::NegateNum : Op::Negate;
+    if (specialising()) in.op = isNumber(in.b->type) ? Op::NegateNum : Op::Negate;
     if (&result != in.b) copyValue(result, *in.b);
     negateValue(result, where.first());
     markWritten(in);
@@ -600,6 +609,7 @@ Op compareFormFor(const Instr& in, ValueType a, ValueType b) {
 // A generic comparison of two numbers becomes the form for them before it compares, to be run
 // again as that form: true then.
 bool quickenCompare(Instr& in) {
+    if (!specialising()) return false;
     in.op = compareFormFor(in, in.a->type, in.b->type);
     return in.op != Op::Compare;
 }
@@ -609,7 +619,7 @@ Truth compare(Instr& in, const Where& where) {
     CalcValue& b = *in.b;
     const ValueType typeA = a.type, typeB = b.type;
     const Truth truth = compareGeneric(in.sub, a, b, where);
-    in.op = compareFormFor(in, typeA, typeB);
+    if (specialising()) in.op = compareFormFor(in, typeA, typeB);
     return truth;
 }
 
@@ -730,6 +740,7 @@ Op caseFormFor(const Instr& in) {
 // A generic case test of Integers becomes their form before it tests, to be run again as that
 // form: true then.
 bool quickenCase(Instr& in) {
+    if (!specialising()) return false;
     in.op = caseFormFor(in);
     return in.op != Op::Case;
 }
@@ -737,7 +748,7 @@ bool quickenCase(Instr& in) {
 bool caseMatches(Instr& in, const Where& where) {
     const Op form = caseFormFor(in);
     const bool matches = caseGeneric(in, where);
-    in.op = form;
+    if (specialising()) in.op = form;
     return matches;
 }
 
@@ -903,7 +914,7 @@ Div:
     ZENTREL_FAST_FORMS(ZENTREL_FAST_HANDLER)
     ZENTREL_FUSED_FORMS(ZENTREL_FUSED_HANDLER)
 Pow:
-    if (!powerOfNumbers(*ip)) power(*ip, BLAME);
+    if (!specialising() || !powerOfNumbers(*ip)) power(*ip, BLAME);
     NEXT();
 Concat:
     concatenate(*ip, BLAME);
@@ -1019,6 +1030,8 @@ void clearTemporaries(CompiledScript& script) {
         if (temp.object != nullptr) setObject(temp, nullptr);
     }
 }
+
+void setSpecialisedForms(bool on) { specialisedForms.store(on, std::memory_order_relaxed); }
 
 Errors executeScript(ScriptContext& context) {
     try {

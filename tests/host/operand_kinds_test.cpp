@@ -1,9 +1,10 @@
 // Every operator over every pair of operand kinds, in both of the forms an instruction takes.
-// A statement run once meets its operands with the generic instruction; the same statement on
-// a later pass of a loop meets them with whatever form the earlier passes left: the fast form
-// for their own kinds, a fast form for Integers or Reals whose guard fails, or the generic form
-// again after a guard failed. What each run stores must agree to the bit, with its quality and
-// timestamp; an error must read the same, at the same line and the same place in the statement.
+// A statement run once with the specialised forms off applies the type rules alone; the same
+// statement run with them on, on a later pass of a loop, meets its operands with whatever form
+// the earlier passes left: the fast form for their own kinds, a fast form for Integers or Reals
+// whose guard fails, or the generic form again after a guard failed. What each run stores must
+// agree to the bit, with its quality and timestamp; an error must read the same, at the same
+// line and the same place in the statement.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/run_test_helpers.h"
+#include "interp/interpreter.h"
 
 namespace {
 
@@ -165,7 +167,10 @@ void expectSameForBoth(const Statement& statement, size_t left, size_t right, bo
     };
     const std::string a = passOperand('X', true, left);
     const std::string b = passOperand('X', false, right);
+    // The type rules alone: run with no specialised form, every instruction generic.
+    setSpecialisedForms(false);
     const std::string once = run(newScriptMark() + "A = " + a + "\nB = " + b + "\n", "\n", {0});
+    setSpecialisedForms(true);
     for (const char* schedule : kSchedules) {
         const std::string passes = schedule;
         const std::string head = "FOR K = 1 TO " + std::to_string(passes.size()) + " " +
