@@ -1,4 +1,5 @@
-// The process-wide reserved-word table: 512 chains, built once, read-only afterwards.
+// The process-wide reserved-word table, built once, read-only afterwards: the words by their
+// first two characters.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -11,19 +12,17 @@
 
 namespace {
 
-constexpr int32_t kChainCount = 512;
 constexpr int32_t kLongestReservedWord = 18;  // QSTATUS_CLAMPED_HI
 
 struct ReservedWord {
-    const char* word;
+    const char* word;  // upper case
     TokenKind kind;
-    ReservedWord* next;
+    int32_t length;
+    ReservedWord* nextOfPrefix;  // the next word that starts with the same two characters
 };
 
-ReservedWord* chains[kChainCount];
-
 // A name can only be a reserved word if a reserved word of its length starts with its first
-// two characters: most names are turned away here without the upper-case copy and the hash.
+// two characters: most names are turned away here, before any comparison.
 // The characters are folded to 1 to 26 for the letters of either case, 27 for the underscore
 // and 0 for the rest, which only makes the test pass more often.
 constexpr std::array<uint8_t, 256> makePrefixFold() {
@@ -35,10 +34,18 @@ constexpr std::array<uint8_t, 256> makePrefixFold() {
 constexpr std::array<uint8_t, 256> kPrefixFold = makePrefixFold();
 uint32_t lengthsByPrefix[32][32];  // bit n: a reserved word of n characters starts so
 static_assert(kLongestReservedWord < 32, "a length is a bit of lengthsByPrefix");
+// The words that start with each two characters, the few a name that passes the lengths is
+// compared with.
+ReservedWord* wordsByPrefix[32][32];
 
 uint32_t& lengthsOf(const char* word) {
     return lengthsByPrefix[kPrefixFold[static_cast<unsigned char>(word[0])]]
                           [kPrefixFold[static_cast<unsigned char>(word[1])]];
+}
+
+ReservedWord*& wordsOf(const char* word) {
+    return wordsByPrefix[kPrefixFold[static_cast<unsigned char>(word[0])]]
+                        [kPrefixFold[static_cast<unsigned char>(word[1])]];
 }
 
 int32_t shortestReservedWord = kLongestReservedWord;
@@ -47,24 +54,23 @@ int32_t shortestReservedWord = kLongestReservedWord;
 alignas(64) std::atomic<bool> initPending{false};
 alignas(64) std::once_flag initOnce;
 
-int32_t hashWord(const char* word, int32_t length) {
-    int32_t hash = static_cast<int32_t>(static_cast<signed char>(word[0])) * 16;
-    int32_t sum = 0;
-    for (int32_t i = 1; i < length; ++i) sum += static_cast<signed char>(word[i]);
-    return (hash ^ sum) & (kChainCount - 1);
-}
-
-bool sameWord(const char* word, const char* upper, int32_t length) {
+// word is upper case; name's letters match in either case.
+bool sameWordAnyCase(const char* word, const char* name, int32_t length) {
     for (int32_t i = 0; i < length; ++i) {
-        if (word[i] != upper[i]) return false;
+        const char c = name[i];
+        if (((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c) != word[i]) {
+            return false;
+        }
     }
-    return word[length] == '\0';
+    return true;
 }
 
 }  // namespace
 
 void initFrontEnd() {
-    for (auto& chain : chains) chain = nullptr;
+    for (auto& row : wordsByPrefix) {
+        for (auto& words : row) words = nullptr;
+    }
     for (int32_t k = 0; k < kTokenKindCount; ++k) {
         const auto kind = static_cast<TokenKind>(k);
         if (!isReservedWordKind(kind)) continue;
@@ -76,9 +82,9 @@ void initFrontEnd() {
         const char* word = tokenDisplayText(kind);
         int32_t length = 0;
         while (word[length] != '\0') ++length;
-        ReservedWord*& chain = chains[hashWord(word, length)];
-        *entry = ReservedWord{word, kind, chain};
-        chain = entry;
+        ReservedWord*& ofPrefix = wordsOf(word);
+        *entry = ReservedWord{word, kind, length, ofPrefix};
+        ofPrefix = entry;
         lengthsOf(word) |= 1u << length;
         if (length < shortestReservedWord) shortestReservedWord = length;
     }
@@ -102,15 +108,11 @@ TokenKind lookupReservedWord(const char* name, int32_t length) {
         ((lengthsOf(name) >> length) & 1u) == 0) {
         return Name;
     }
-    char upper[kLongestReservedWord + 1];
-    for (int32_t i = 0; i < length; ++i) {
-        const char c = name[i];
-        upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    upper[length] = '\0';
-    for (const ReservedWord* entry = chains[hashWord(upper, length)]; entry != nullptr;
-         entry = entry->next) {
-        if (sameWord(entry->word, upper, length)) return entry->kind;
+    for (const ReservedWord* entry = wordsOf(name); entry != nullptr;
+         entry = entry->nextOfPrefix) {
+        if (entry->length == length && sameWordAnyCase(entry->word, name, length)) {
+            return entry->kind;
+        }
     }
     return Name;
 }

@@ -213,6 +213,7 @@ TEST(Lexer, ReservedWordLookupFollowsTheDisplayTexts) {
     }
     EXPECT_EQ(reserved, 42);
     EXPECT_EQ(lookupReservedWord("ENDIFX", 6), Name);
+    EXPECT_EQ(lookupReservedWord("endig", 5), Name);  // a word's prefix and length, not the word
 }
 
 }  // namespace
