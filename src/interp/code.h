@@ -16,6 +16,7 @@
 #ifndef INTERP_CODE_H
 #define INTERP_CODE_H
 
+#include <array>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -121,11 +122,18 @@ struct Instr {
 #pragma pack(pop)
 static_assert(sizeof(Instr) == 4 + 3 * sizeof(void*), "an instruction is a word and three slots");
 
-// The instructions whose target is a place in the code.
-constexpr bool jumps(Op op) {
-    return op == Op::Jump || (op >= Op::Compare && op <= Op::ForDown && op != Op::TruthSet &&
-                              op != Op::CaseSwitch);
-}
+// The instructions whose target is a place in the code, by Op: compiling asks for each
+// instruction it makes, and again as it resolves and links them.
+inline constexpr auto kJumps = [] {
+    std::array<bool, 256> jumping{};
+    for (int op = static_cast<int>(Op::Compare); op <= static_cast<int>(Op::ForDown); ++op) {
+        jumping[static_cast<size_t>(op)] =
+            op != static_cast<int>(Op::TruthSet) && op != static_cast<int>(Op::CaseSwitch);
+    }
+    jumping[static_cast<size_t>(Op::Jump)] = true;
+    return jumping;
+}();
+constexpr bool jumps(Op op) { return kJumps[static_cast<uint8_t>(op)]; }
 
 // Turns the jumps' indices into addresses, once the code is where it runs from.
 inline void linkJumps(Instr* code, size_t count) {

@@ -216,12 +216,14 @@ bool isLiteFastForm(Op op) {
 // for the accumulator's kind now, or back its own form; an accumulation makes its lite fast form
 // before it, if that has one, the pair's form. first: in is the code's first instruction.
 void formAccumulation(Instr& in, bool first) {
-    Instr& next = (&in)[1];  // in is never the last instruction: End is
-    if (isLiteFastForm(in.op) && accumulates(in, next)) {
-        in.op = accumulationOf(in.op, next.b->type);
+    if (in.mask == ModeLite) {
+        Instr& next = (&in)[1];  // in is never the last instruction: End is
+        if (isLiteFastForm(in.op) && accumulates(in, next)) {
+            in.op = accumulationOf(in.op, next.b->type);
+        }
         return;
     }
-    if (first) return;
+    if (in.mask != ModeInPlace || first) return;
     Instr& before = (&in)[-1];
     if (before.op >= Op::FusedFirst && before.op <= Op::FusedLast) before.op = liteFormOf(before.op);
     if (isLiteFastForm(before.op) && accumulates(before, in)) {
