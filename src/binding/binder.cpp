@@ -10,6 +10,7 @@
 
 #include "base/thread_scratch.h"
 #include "binding/formula_binding.h"
+#include "binding/parameter_index.h"
 #include "binding/usage.h"
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"

@@ -60,7 +60,7 @@ struct ParameterLookup {
     size_t slot;
     size_t slots;
 };
-ParameterLookup lookUpParameter(const ScriptContext& context, const char* name);
+// The lookup itself is inline: binding/parameter_index.h.
 // Appends the entry to the table and the index; missed, when given, is the lookup of the
 // entry's name that found none, with nothing appended since.
 void appendParameter(ScriptContext& context, ParameterEntry* entry,
