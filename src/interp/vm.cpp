@@ -895,8 +895,9 @@ Move:
     if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
     NEXT();
 Store:
-    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
+    // The flag before the copy: set after it, two Stores in a row ran at half the speed.
     ip->a->written = 1;
+    if (ip->a != ip->b) copyValue(*ip->a, *ip->b);
     NEXT();
 Fresh:
     renew(*ip->a);
