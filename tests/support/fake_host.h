@@ -118,15 +118,13 @@ private:
     }
 };
 
-class FakeCalculation : public hostkit::CalculationBase {
+class FakeCalculation : public hostkit::ReportingCalculation {
 public:
+    FakeCalculation() : ReportingCalculation(-1) {}
     ~FakeCalculation() override {
         for (auto& [name, parameter] : parameters) parameter->Release();
     }
 
-    std::string message;
-    LONG position = -1;
-    int messagePuts = 0;
     std::set<std::string> refused;      // names GetParameterByName fails for
     std::vector<std::string> requests;  // every name asked for, in order
 
@@ -139,15 +137,6 @@ public:
     bool has(const std::string& name) const { return parameters.count(name) != 0; }
     const std::map<std::string, FakeParameter*>& all() const { return parameters; }
 
-    HRESULT STDMETHODCALLTYPE put_ErrorMessage(BSTR text) override {
-        message = ansiFromBstr(text);
-        ++messagePuts;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_ErrorPosition(LONG value) override {
-        position = value;
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** result) override {
         const std::string key = ansiFromBstr(name);
         requests.push_back(key);

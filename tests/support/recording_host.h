@@ -21,31 +21,13 @@ private:
     std::string name_;
 };
 
-class RecordingCalculation : public hostkit::CalculationBase {
+class RecordingCalculation : public hostkit::ReportingCalculation {
 public:
-    std::string message;
-    LONG position = -12345;
-    int messagePuts = 0;
+    RecordingCalculation() : ReportingCalculation(-12345) {}
+
     std::vector<std::string> parameterRequests;
     std::map<std::string, HRESULT> refusals;  // names the host refuses, with the result
 
-    HRESULT STDMETHODCALLTYPE put_ErrorMessage(BSTR text) override {
-        message = ansiFromBstr(text);
-        ++messagePuts;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_ErrorMessage(BSTR* text) override {
-        *text = message.empty() ? nullptr : bstrFromAnsi(message.c_str());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_ErrorPosition(LONG value) override {
-        position = value;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_ErrorPosition(LONG* value) override {
-        *value = position;
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** parameter) override {
         const std::string key = ansiFromBstr(name);
         parameterRequests.push_back(key);

@@ -188,14 +188,12 @@ struct FormulaState {
     int endUses = 0;
 };
 
-class FormulaInstance : public CalculationBase {
+class FormulaInstance : public ReportingCalculation {
 public:
     FormulaInstance(std::shared_ptr<FormulaState> state, FormulaLibraries* libraries);
     ~FormulaInstance() override;
 
     std::vector<Parameter*> parameters;  // one reference each; the return value first
-    std::string message;                 // the last error the library put; empty after a clean run
-    LONG position = 0;
 
     HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** result) override {
         const std::string wanted = ansiFromBstr(name);
@@ -211,22 +209,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_Parameters(IParameterCollection** result) override {
         *result = new ParameterList(parameters);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_ErrorMessage(BSTR text) override {
-        message = ansiFromBstr(text);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_ErrorMessage(BSTR* text) override {
-        *text = message.empty() ? nullptr : bstrFromAnsi(message.c_str());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_ErrorPosition(LONG value) override {
-        position = value;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_ErrorPosition(LONG* value) override {
-        *value = position;
         return S_OK;
     }
     // Runs the formula's script with this instance as the calculation.

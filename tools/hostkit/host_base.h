@@ -5,7 +5,9 @@
 #define HOSTKIT_HOST_BASE_H
 
 #include <atomic>
+#include <string>
 
+#include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
 
 namespace hostkit {
@@ -138,6 +140,34 @@ public:
 
 protected:
     const IID& interfaceId() const override { return IID_ICalculation; }
+};
+
+// A calculation that keeps the error message and position the library puts.
+class ReportingCalculation : public CalculationBase {
+public:
+    explicit ReportingCalculation(LONG startPosition = 0) : position(startPosition) {}
+
+    std::string message;  // empty after a put of null
+    LONG position;
+    int messagePuts = 0;
+
+    HRESULT STDMETHODCALLTYPE put_ErrorMessage(BSTR text) override {
+        message = ansiFromBstr(text);
+        ++messagePuts;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ErrorMessage(BSTR* text) override {
+        *text = message.empty() ? nullptr : bstrFromAnsi(message.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ErrorPosition(LONG value) override {
+        position = value;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ErrorPosition(LONG* value) override {
+        *value = position;
+        return S_OK;
+    }
 };
 
 class FormulaDefinitionBase : public ComObject<IFormulaDefinition> {
