@@ -60,6 +60,26 @@ TEST(FormulaHost, AFormulaIsFoundInOneLibraryOnly) {
     EXPECT_EQ(libraries.liveInstances(), 0);
 }
 
+// A host calculation finds formulas in the libraries it is given, and none without.
+TEST(FormulaHost, AHostFindsFormulasInItsLibraries) {
+    FormulaLibraries libraries;
+    libraries.add(0, scaled());
+    auto* host = new hostkit::WithFormulas<hostkit::ReportingCalculation>();
+    for (FormulaLibraries* given : {static_cast<FormulaLibraries*>(nullptr), &libraries}) {
+        host->libraries = given;
+        BSTR name = bstrFromAnsi("SCALED");
+        IFormulaDefinition* definition = nullptr;
+        LONG several = -1;
+        const HRESULT found = host->FindFormula(name, &definition, &several);
+        SysFreeString(name);
+        EXPECT_EQ(found, given != nullptr ? S_OK : E_FAIL);
+        EXPECT_EQ(definition != nullptr, given != nullptr);
+        EXPECT_EQ(several, 0);
+        if (definition != nullptr) definition->Release();
+    }
+    host->Release();
+}
+
 TEST(FormulaHost, AnInstanceListsItsParametersWithTheReturnValueFirst) {
     FormulaLibraries libraries;
     libraries.add(0, scaled());

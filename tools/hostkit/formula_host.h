@@ -284,6 +284,23 @@ private:
     int live_ = 0;
 };
 
+// A host calculation whose FindFormula looks in the libraries it is given; with none, it finds
+// no formula.
+template <class Calculation>
+class WithFormulas : public Calculation {
+public:
+    using Calculation::Calculation;
+    FormulaLibraries* libraries = nullptr;
+
+    HRESULT STDMETHODCALLTYPE FindFormula(BSTR name, IFormulaDefinition** definition,
+                                          LONG* several) override {
+        if (libraries != nullptr) return libraries->find(name, definition, several);
+        *definition = nullptr;
+        *several = 0;
+        return E_FAIL;
+    }
+};
+
 inline FormulaInstance::FormulaInstance(std::shared_ptr<FormulaState> state,
                                         FormulaLibraries* libraries)
     : state_(std::move(state)), libraries_(libraries) {
