@@ -47,7 +47,7 @@ enum class Op : uint8_t {
     // accumulator (AccumulatedKind), right operand of a slot or a constant, and operator
     // (accumulatedForm() names one); each guards the fast form's kinds and the accumulator's.
     FusedFirst,
-    FusedLast = FusedFirst + 5 * 2 * 4 - 1,
+    FusedLast = FusedFirst + 5 * 2 * 4 - 1,  // 5 AccumulatedKinds
     Pow,          // a := b ^ c
     Concat,       // a := text of b followed by text of c
     Negate,       // a := -b
@@ -168,7 +168,6 @@ constexpr Op fastForm(int mode, int kind, int operatorIndex, bool constantRight)
 // The kinds of an accumulation: the lite form's operands and the accumulator's. An Integer
 // accumulator takes only an Integer result; a Real one any.
 enum AccumulatedKind : uint8_t { AccIntInt = 0, AccIntReal, AccRR, AccIR, AccRI };
-inline constexpr int kAccumulatedKinds = 5;
 
 constexpr int fastKindOf(int accumulated) {
     return accumulated <= AccIntReal ? KindInt : accumulated - AccRR + KindRR;
