@@ -165,6 +165,18 @@ constexpr Op fastForm(int mode, int kind, int operatorIndex, bool constantRight)
                            ((table + mode) * kFastKinds + kind) * 4 + operatorIndex);
 }
 
+// A fast form's parts, from its number after Op::FastFirst, as fastForm() puts them together.
+struct FastFormParts {
+    int operatorIndex;
+    int kind;  // FastKind
+    int mode;  // ResultMode
+    bool constantRight;
+};
+constexpr FastFormParts fastFormParts(int index) {
+    const int table = index / 4 / kFastKinds;
+    return {index % 4, index / 4 % kFastKinds, table % 3, table >= 3};
+}
+
 // The kinds of an accumulation: the lite form's operands and the accumulator's. An Integer
 // accumulator takes only an Integer result; a Real one any.
 enum AccumulatedKind : uint8_t { AccIntInt = 0, AccIntReal, AccRR, AccIR, AccRI };
@@ -180,10 +192,23 @@ constexpr Op accumulatedForm(int accumulated, int operatorIndex, bool constantRi
                            (accumulated * 2 + (constantRight ? 1 : 0)) * 4 + operatorIndex);
 }
 
+// An accumulation's parts, from its number after Op::FusedFirst, as accumulatedForm() puts
+// them together.
+struct AccumulationParts {
+    int operatorIndex;
+    bool constantRight;
+    int accumulated;  // AccumulatedKind
+};
+constexpr AccumulationParts accumulationParts(int index) {
+    return {index % 4, index / 4 % 2 != 0, index / 8};
+}
+
 // The lite fast form an accumulation does first, and runs by itself when a guard fails.
 constexpr Op liteFormOf(Op accumulation) {
-    const int index = static_cast<int>(accumulation) - static_cast<int>(Op::FusedFirst);
-    return fastForm(ModeLite, fastKindOf(index / 8), index % 4, index / 4 % 2 != 0);
+    const AccumulationParts parts = accumulationParts(static_cast<int>(accumulation) -
+                                                      static_cast<int>(Op::FusedFirst));
+    return fastForm(ModeLite, fastKindOf(parts.accumulated), parts.operatorIndex,
+                    parts.constantRight);
 }
 
 // Where an instruction's errors are raised, as positions in the script's text: an operator's

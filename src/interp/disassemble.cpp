@@ -27,16 +27,16 @@ std::string opName(Op op) {
     if (index < first) return kOpNames[index];
     if (index >= first + kFastForms) return kOpNames[index - kFastForms];
     if (op >= Op::FusedFirst) {
-        const bool integer = op < accumulatedForm(AccIntReal, 0, false);
-        return opName(liteFormOf(op)) + (integer ? "+AccInt" : "+AccReal");
+        const int accumulated =
+            accumulationParts(static_cast<int>(op) - static_cast<int>(Op::FusedFirst)).accumulated;
+        return opName(liteFormOf(op)) + (accumulated == AccIntInt ? "+AccInt" : "+AccReal");
     }
     static const char* const operators[] = {"Add", "Sub", "Mul", "Div"};
     static const char* const kinds[] = {"Int", "RR", "IR", "RI", "Num"};
     static const char* const modes[] = {"", "Lite", "In"};
-    const size_t fast = index - first;
-    const size_t table = fast / 4 / kFastKinds;
-    return std::string(operators[fast % 4]) + kinds[fast / 4 % kFastKinds] + modes[table % 3] +
-           (table >= 3 ? "K" : "");
+    const FastFormParts parts = fastFormParts(static_cast<int>(index - first));
+    return std::string(operators[parts.operatorIndex]) + kinds[parts.kind] + modes[parts.mode] +
+           (parts.constantRight ? "K" : "");
 }
 
 std::string constantText(const CalcValue& value) {

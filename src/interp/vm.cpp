@@ -194,22 +194,21 @@ bool accumulates(const Instr& in, const Instr& next) {
 // The accumulation for a lite fast form and the accumulator's kind; the lite form itself when
 // there is none.
 Op accumulationOf(Op lite, ValueType accumulator) {
-    const int index = static_cast<int>(lite) - static_cast<int>(Op::FastFirst);
-    const int kind = index / 4 % kFastKinds;
-    const bool constant = index / 4 / kFastKinds >= 3;
-    if (accumulator == Real && kind != KindNum) {
-        const int accumulated = kind == KindInt ? AccIntReal : kind - KindRR + AccRR;
-        return accumulatedForm(accumulated, index % 4, constant);
+    const FastFormParts parts =
+        fastFormParts(static_cast<int>(lite) - static_cast<int>(Op::FastFirst));
+    if (accumulator == Real && parts.kind != KindNum) {
+        const int accumulated = parts.kind == KindInt ? AccIntReal : parts.kind - KindRR + AccRR;
+        return accumulatedForm(accumulated, parts.operatorIndex, parts.constantRight);
     }
-    if (accumulator == Integer && kind == KindInt) {
-        return accumulatedForm(AccIntInt, index % 4, constant);
+    if (accumulator == Integer && parts.kind == KindInt) {
+        return accumulatedForm(AccIntInt, parts.operatorIndex, parts.constantRight);
     }
     return lite;
 }
 
 bool isLiteFastForm(Op op) {
-    const int index = static_cast<int>(op) - static_cast<int>(Op::FastFirst);
-    return op >= Op::FastFirst && op <= Op::FastLast && index / 4 / kFastKinds % 3 == ModeLite;
+    return op >= Op::FastFirst && op <= Op::FastLast &&
+           fastFormParts(static_cast<int>(op) - static_cast<int>(Op::FastFirst)).mode == ModeLite;
 }
 
 // After in took a form: a lite fast form followed by its accumulation becomes the pair's form
@@ -362,13 +361,14 @@ using KindsOf = std::conditional_t<
                        std::conditional_t<kKind == KindRI, RealKinds<Real, Integer>,
                                           RealKinds<NullValue, NullValue>>>>;
 
-// Fast form number kIndex from Op::FastFirst, decoded as fastForm() encodes it.
+// Fast form number kIndex from Op::FastFirst.
 template <int kIndex>
 ZENTREL_HOT bool fastArithmetic(const Instr& in) {
-    constexpr int kOperator = kIndex % 4;
-    constexpr int kKind = kIndex / 4 % kFastKinds;
-    constexpr int kMode = kIndex / 4 / kFastKinds % 3;
-    constexpr bool kConstant = kIndex / 4 / kFastKinds >= 3;
+    constexpr FastFormParts kParts = fastFormParts(kIndex);
+    constexpr int kOperator = kParts.operatorIndex;
+    constexpr int kKind = kParts.kind;
+    constexpr int kMode = kParts.mode;
+    constexpr bool kConstant = kParts.constantRight;
     if constexpr (kKind == KindInt) {
         return integerArithmetic<kOperator, kMode, kConstant>(in);
     } else {
@@ -376,14 +376,15 @@ ZENTREL_HOT bool fastArithmetic(const Instr& in) {
     }
 }
 
-// Accumulation number kIndex from Op::FusedFirst, decoded as accumulatedForm() encodes it;
+// Accumulation number kIndex from Op::FusedFirst;
 // false, with nothing written, when a guard fails: the lite form must then run by itself.
 // The accumulator is written only once the lite form's operands are read: it may be one.
 template <int kIndex>
 ZENTREL_HOT bool accumulation(const Instr* ip) {
-    constexpr int kOperator = kIndex % 4;
-    constexpr bool kConstant = kIndex / 4 % 2 != 0;
-    constexpr int kAccumulated = kIndex / 8;
+    constexpr AccumulationParts kParts = accumulationParts(kIndex);
+    constexpr int kOperator = kParts.operatorIndex;
+    constexpr bool kConstant = kParts.constantRight;
+    constexpr int kAccumulated = kParts.accumulated;
     constexpr int kKind = fastKindOf(kAccumulated);
     const Instr& lite = ip[0];
     const Instr& sum = ip[1];
