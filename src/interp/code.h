@@ -100,8 +100,8 @@ inline constexpr uint8_t kOnUnknown = 1u << Unknown;
 // the place of the third slot, which no instruction that jumps names.
 //
 // A jump names its target by index while the code is made, in arrays that grow, and by address
-// once the code is in its place (linkJumps): taking a jump is then one load, which the next
-// instruction's operands wait for.
+// once the code is in its place (compiler.cpp's linkJumps): taking a jump is then one load,
+// which the next instruction's operands wait for.
 #pragma pack(push, 4)
 struct Instr {
     Op op;
@@ -134,14 +134,6 @@ inline constexpr auto kJumps = [] {
     return jumping;
 }();
 constexpr bool jumps(Op op) { return kJumps[static_cast<uint8_t>(op)]; }
-
-// Turns the jumps' indices into addresses, once the code is where it runs from.
-inline void linkJumps(Instr* code, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        Instr& in = code[i];
-        if (jumps(in.op)) in.jump = in.target >= 0 ? code + in.target : nullptr;
-    }
-}
 
 // What an arithmetic instruction's right operand is, in its right: a constant, whose kind never
 // changes, or a temporary made for it alone, which it may convert in place.

@@ -888,7 +888,7 @@ void selectStatement(State& s, const SyntaxNode* node) {
     CalcValue* value = produce(s, node->left, selector, nullptr, false);
     const int32_t end = newLabel(s), otherwise = newLabel(s);
     const int32_t firstBody = caseTable(s, node, value, otherwise);
-    if (textCasesOnly(node)) {
+    if (firstBody < 0 && textCasesOnly(node)) {
         selector = value;
     } else if (value != selector) {
         emit(s, Op::Select, selector, value, nullptr, node->left);
@@ -989,6 +989,14 @@ constexpr size_t kPooledCode = 1 << 12;
 void packBlame(State& s) {
     for (const Blame& blame : s.blame) s.packed.add(blame);
     s.blame.clear();
+}
+
+// Turns the jumps' indices into addresses, once the code is where it runs from.
+void linkJumps(Instr* code, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        Instr& in = code[i];
+        if (jumps(in.op)) in.jump = in.target >= 0 ? code + in.target : nullptr;
+    }
 }
 
 // The code made, copied into the context's pool, or taken along with its arrays when large.
