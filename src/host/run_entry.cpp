@@ -8,6 +8,7 @@
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
 #include "com/export_guard.h"
+#include "com/variant_holder.h"
 #include "host/kept_scripts.h"
 #include "value/variant_conversion.h"
 #include "interp/interpreter.h"
@@ -16,19 +17,6 @@
 #include "zentrel/zentrel.h"
 
 namespace {
-
-// Clears the VARIANT on every path.
-class VariantHolder {
-public:
-    VariantHolder() { VariantInit(&value_); }
-    ~VariantHolder() { VariantClear(&value_); }
-    VariantHolder(const VariantHolder&) = delete;
-    VariantHolder& operator=(const VariantHolder&) = delete;
-    VARIANT& get() { return value_; }
-
-private:
-    VARIANT value_;
-};
 
 using TextGetter = HRESULT (ICalcParameter::*)(BSTR*);
 

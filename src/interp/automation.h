@@ -1,17 +1,15 @@
 // Automation objects in scripts: element reads and writes through an object's default
-// member, property reads and writes, and method calls. The interpreter hands these node kinds
-// here; until objects are supported they leave the result as it was given (a new value: Null)
-// and change nothing.
+// member, property reads and writes, and method calls, each the code of a hook.
 #ifndef INTERP_AUTOMATION_H
 #define INTERP_AUTOMATION_H
 
-#include "frontend/syntax_node.h"
-#include "value/calc_value.h"
+#include "interp/hook_call.h"
 
-void readElement(const SyntaxNode* index, CalcValue& result);
-void writeElement(const SyntaxNode* index, const SyntaxNode* value);
-void readProperty(const SyntaxNode* property, CalcValue& result);
-void writeProperty(const SyntaxNode* property, const SyntaxNode* value);
-void callMethod(const SyntaxNode* property);
+void readElement(const HookCall& call, CalcValue& result);
+void writeElement(const HookCall& call);
+void readProperty(const HookCall& call, CalcValue& result);
+void writeProperty(const HookCall& call);
+// A method called as a statement: no result is asked for.
+void callMethod(const HookCall& call);
 
 #endif

@@ -241,11 +241,27 @@ struct BlameWriter {
     BlameTable table() const { return {nullptr, bytes.data(), groups.data(), count}; }
 };
 
-// What a hook hands to the formula and object code: the call, property or element, and the
-// value a write assigns.
+// A subexpression that the formula and object code evaluates when it comes to it, between its
+// calls to the host: compiled out of line, just before its hook, which jumps over it. Its code
+// leaves the value in its slot and ends at an End; a leaf has no code, its slot holds its value.
+struct Fragment {
+    const SyntaxNode* expression;
+    union {
+        int32_t start;  // while the code is made: the index of its first instruction, -1 for none
+        Instr* code;    // once linked: its first instruction, null for none
+    };
+    CalcValue* value;
+    bool temporary;  // the slot is the fragment's own temporary: its value may be taken
+};
+
+// What a hook hands to the formula and object code: the call, property or element, the value
+// a write assigns, and the fragments of the subexpressions it evaluates (count of them from
+// the code's first).
 struct HookNodes {
     const SyntaxNode* node;
     const SyntaxNode* value;
+    uint32_t firstFragment;
+    uint32_t fragmentCount;
 };
 
 // The Integers from low to high, and the clause of a SELECT they go to. Its instruction index
@@ -323,6 +339,7 @@ struct CompiledScript {
     BlameTable blame;         // one per instruction
     size_t count = 0;         // instructions, End included
     HookNodes* hooks = nullptr;  // a Hook's target is its entry
+    Fragment* fragments = nullptr;  // the hooks', each hook's together
     CaseTable* caseTables = nullptr;  // a CaseSwitch's target is its entry
     std::vector<Instr> ownedCode;
     BlameWriter ownedBlame;
@@ -357,6 +374,8 @@ void releaseCompiledScript(CompiledScript* script);
 void releaseCompileLists();
 // Runs the code once; raises on the first error.
 void runCompiledScript(CompiledScript& script);
+// Runs a hook's fragment, up to its End; raises on the first error.
+void runFragment(CompiledScript& script, const Fragment& fragment);
 // Drops the object references temporaries hold, after a run.
 void clearTemporaries(CompiledScript& script);
 // One line per instruction: index, instruction, its slots (entries by name, constants by value,

@@ -84,6 +84,7 @@ struct CompileLists {
     std::vector<Blame> blame;
     BlameWriter packed;
     std::vector<HookNodes> hooks;
+    std::vector<Fragment> fragments;
     std::vector<int32_t> labels;  // instruction index of each label, -1 until placed
     // The case tables' ranges, each table's together, and the tables, each by the index of its
     // first range and its label for an Integer in none.
@@ -93,6 +94,8 @@ struct CompileLists {
     // of a search.
     std::vector<const SyntaxNode*> spines;
     std::vector<const SyntaxNode*> pending;
+    // The subexpressions of the hooks being compiled, a stack like the spines.
+    std::vector<const SyntaxNode*> subexpressions;
 
     void clear() {
         // A thread keeps room for the code of an ordinary script, not of the largest it met.
@@ -106,11 +109,13 @@ struct CompileLists {
         blame.clear();
         packed = BlameWriter();
         hooks.clear();
+        fragments.clear();
         labels.clear();
         caseRanges.clear();
         caseTables.clear();
         spines.clear();
         pending.clear();
+        subexpressions.clear();
     }
 };
 
@@ -118,14 +123,16 @@ struct State {
     State(ScriptContext& forContext, CompiledScript& into, CompileLists& lists)
         : context(forContext), script(into), code(lists.code), blame(lists.blame),
           packed(lists.packed),
-          hooks(lists.hooks), labels(lists.labels), caseRanges(lists.caseRanges),
-          caseTables(lists.caseTables), spines(lists.spines), pending(lists.pending) {}
+          hooks(lists.hooks), fragments(lists.fragments), labels(lists.labels),
+          caseRanges(lists.caseRanges), caseTables(lists.caseTables), spines(lists.spines),
+          pending(lists.pending), subexpressions(lists.subexpressions) {}
     ScriptContext& context;
     CompiledScript& script;
     std::vector<Instr>& code;
     std::vector<Blame>& blame;  // of the instructions not yet packed
     BlameWriter& packed;
     std::vector<HookNodes>& hooks;
+    std::vector<Fragment>& fragments;  // their starts by instruction index until linked
     std::vector<int32_t>& labels;  // instruction index of each label, -1 until placed
     std::vector<CaseRange>& caseRanges;  // their clauses' labels until resolved
     std::vector<CaseTableMade>& caseTables;
@@ -139,6 +146,7 @@ struct State {
     // Working lists, shared so that compiling allocates nothing per statement.
     std::vector<const SyntaxNode*>& spines;
     std::vector<const SyntaxNode*>& pending;
+    std::vector<const SyntaxNode*>& subexpressions;
 };
 
 // ---- emitting ----
@@ -156,7 +164,7 @@ Blame blameOf(State& s, Op op, const SyntaxNode* first, const SyntaxNode* second
     case Op::Case:
         return {first->position, second->left->position, positionOf(second->right)};
     case Op::Hook:  // the hook's own errors are raised at its nodes
-        s.hooks.push_back(HookNodes{first, second});
+        s.hooks.push_back(HookNodes{first, second, 0, 0});
         s.code.back().target = static_cast<int32_t>(s.hooks.size() - 1);
         return {positionOf(first), 0, 0};
     default: return {positionOf(first), 0, 0};
@@ -454,12 +462,91 @@ CalcValue* ifExpression(State& s, const SyntaxNode* node, CalcValue* into, Param
     return into;
 }
 
+// ---- hooks ----
+
+// The arguments of a call or member that its code evaluates: a formula's only when they are
+// passed in, a named one's expression being the right of its :=.
+void pushArguments(std::vector<const SyntaxNode*>& out, const SyntaxNode* list, bool formula,
+                   bool named) {
+    for (const SyntaxNode* link = list; link != nullptr; link = link->right) {
+        const SyntaxNode* argument = link->left;
+        if (argument == nullptr) continue;
+        if (formula) {
+            if (link->kind != Input_Token && link->kind != Input_Output_Token) continue;
+            if (named) argument = argument->right;
+        }
+        if (argument != nullptr) out.push_back(argument);
+    }
+}
+
+// What a hook's code evaluates: the value a write assigns, the object or element worked on and
+// the arguments passed.
+void gatherSubexpressions(std::vector<const SyntaxNode*>& out, const SyntaxNode* node,
+                          const SyntaxNode* value) {
+    if (value != nullptr) out.push_back(value);
+    switch (node->kind) {
+    case Index:
+        out.push_back(node->left);
+        out.push_back(node->right);
+        return;
+    case Property_Tok:
+        out.push_back(node->left);
+        return pushArguments(out, node->right, false, false);
+    case Function_Call: return pushArguments(out, node->right, true, false);
+    case Named_Call: return pushArguments(out, node->right, true, true);
+    default: return;
+    }
+}
+
+// The fragments of what the hook evaluates, jumped over, then the hook. Each fragment's value
+// stays in a temporary of its own until the hook's code takes it, while the others run after
+// it; result, when given, is where the hook leaves a value.
+void emitHook(State& s, TokenKind kind, const SyntaxNode* node, const SyntaxNode* value,
+              CalcValue* result) {
+    std::vector<const SyntaxNode*>& pending = s.subexpressions;
+    const size_t base = pending.size();
+    gatherSubexpressions(pending, node, value);
+    const size_t count = pending.size() - base;
+    const auto first = static_cast<uint32_t>(s.fragments.size());
+    if (count > 0) {
+        const int32_t over = newLabel(s);
+        emitJump(s, over);
+        const size_t mark = s.tempTop;
+        for (size_t i = 0; i < count; ++i) {
+            const SyntaxNode* expression = pending[base + i];
+            CalcValue* leaf = leafSlot(s, expression);
+            Fragment fragment{};
+            fragment.expression = expression;
+            fragment.start = -1;
+            fragment.value = leaf != nullptr ? leaf : newTemp(s);
+            fragment.temporary = leaf == nullptr;
+            s.fragments.push_back(fragment);
+        }
+        // By index: the fragments of the hooks inside these grow the list.
+        for (size_t i = 0; i < count; ++i) {
+            if (!s.fragments[first + i].temporary) continue;
+            const size_t inner = s.tempTop;
+            const auto start = static_cast<int32_t>(s.code.size());
+            valueInto(s, pending[base + i], s.fragments[first + i].value, nullptr);
+            emit(s, Op::End, nullptr, nullptr, nullptr, nullptr);
+            s.fragments[first + i].start = start;
+            s.tempTop = inner;
+        }
+        s.tempTop = mark;
+        place(s, over);
+    }
+    pending.resize(base);
+    const int32_t hook = emit(s, Op::Hook, result, nullptr, nullptr, node, value);
+    at(s, hook).sub = static_cast<uint8_t>(kind);
+    s.hooks.back().firstFragment = first;
+    s.hooks.back().fragmentCount = static_cast<uint32_t>(count);
+}
+
 // A value handed to objects or formulas: into a new value, never into an entry, since the
 // call may read the entry.
 CalcValue* hookValue(State& s, const SyntaxNode* node) {
     CalcValue* result = newTemp(s);
-    const int32_t hook = emit(s, Op::Hook, result, nullptr, nullptr, node);
-    at(s, hook).sub = static_cast<uint8_t>(node->kind);
+    emitHook(s, node->kind, node, nullptr, result);
     return result;
 }
 
@@ -668,8 +755,7 @@ bool isParameterTarget(const SyntaxNode* node) {
 
 void emitHookStatement(State& s, TokenKind kind, const SyntaxNode* node,
                        const SyntaxNode* value) {
-    const int32_t hook = emit(s, Op::Hook, nullptr, nullptr, nullptr, node, value);
-    at(s, hook).sub = static_cast<uint8_t>(kind);
+    emitHook(s, kind, node, value, nullptr);
 }
 
 void assignment(State& s, const SyntaxNode* node) {
@@ -1025,10 +1111,20 @@ void keepCode(State& s) {
     script.blame = BlameTable{blame, nullptr, nullptr, count};
 }
 
+// The hooks and their fragments, into the pool, the fragments' code by address: after
+// keepCode.
 void keepHooks(State& s) {
     if (s.hooks.empty()) return;
     s.script.hooks = poolArray<HookNodes>(s.hooks.size(), s.context);
     std::copy(s.hooks.begin(), s.hooks.end(), s.script.hooks);
+    if (s.fragments.empty()) return;
+    s.script.fragments = poolArray<Fragment>(s.fragments.size(), s.context);
+    for (size_t i = 0; i < s.fragments.size(); ++i) {
+        Fragment fragment = s.fragments[i];
+        const int32_t start = fragment.start;
+        fragment.code = start >= 0 ? s.script.code + start : nullptr;
+        s.script.fragments[i] = fragment;
+    }
 }
 
 // The case tables, into the pool, their clauses by address: after keepCode.

@@ -2,4 +2,4 @@
 
 // Formulas are not run yet: a call bound without its formula does nothing and leaves the
 // result as it was given.
-void runFormulaCall(const SyntaxNode* /*call*/, CalcValue* /*result*/) {}
+void runFormulaCall(const HookCall& /*call*/, CalcValue* /*result*/) {}

@@ -11,6 +11,7 @@
 #include "interp/automation.h"
 #include "interp/code.h"
 #include "interp/formula_calls.h"
+#include "interp/hook_call.h"
 #include "interp/interpreter.h"
 
 // The fast forms are inlined into the loop whatever the compiler's size heuristics say.
@@ -799,18 +800,18 @@ ZENTREL_HOT bool forNext(const Instr& in) {
     return by > 0 ? next <= end : next >= end;
 }
 
-void hook(const Instr& in, const HookNodes& nodes) {
-    const SyntaxNode* node = nodes.node;
+[[gnu::noinline]] void hook(CompiledScript& script, const Instr& in) {
+    const HookCall call(script, script.hooks[in.target]);
     if (in.a != nullptr) renew(*in.a);
     switch (static_cast<TokenKind>(in.sub)) {
-    case Function_Call: case Named_Call: return runFormulaCall(node, in.a);
+    case Function_Call: case Named_Call: return runFormulaCall(call, in.a);
     case Property_Tok:
-        if (in.a != nullptr) return readProperty(node, *in.a);
-        return callMethod(node);
-    case Index: return readElement(node, *in.a);
+        if (in.a != nullptr) return readProperty(call, *in.a);
+        return callMethod(call);
+    case Index: return readElement(call, *in.a);
     default:  // Assign: a property or element write
-        if (node->kind == Property_Tok) return writeProperty(node, nodes.value);
-        return writeElement(node, nodes.value);
+        if (call.node()->kind == Property_Tok) return writeProperty(call);
+        return writeElement(call);
     }
 }
 
@@ -858,9 +859,11 @@ static_assert(static_cast<int>(Op::FusedLast) - static_cast<int>(Op::FusedFirst)
 
 // Threaded dispatch: each handler jumps straight to the next instruction's handler, through a
 // table in the order of Op (computed goto, which GCC and Clang both have).
+namespace {
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-void runCompiledScript(CompiledScript& script) {
+void run(CompiledScript& script, Instr* from) {
     static void* const kHandlers[] = {
         &&End, &&Move, &&Store, &&Fresh, &&Select, &&Raise, &&Add, &&Sub, &&Mul, &&Div,
         ZENTREL_FAST_FORMS(ZENTREL_FAST_ADDRESS) ZENTREL_FUSED_FORMS(ZENTREL_FUSED_ADDRESS)
@@ -872,7 +875,7 @@ void runCompiledScript(CompiledScript& script) {
                   "one handler per instruction, in the order of Op");
     Instr* const code = script.code;
     ScriptContext* const context = script.context;
-    Instr* ip = code;
+    Instr* ip = from;
     Truth last = True;
 #define DISPATCH() goto* kHandlers[static_cast<uint8_t>(ip->op)]
 #define NEXT()     \
@@ -1011,7 +1014,7 @@ ForUp:
 ForDown:
     JUMP_IF(forNext<-1>(*ip));
 Hook:
-    hook(*ip, script.hooks[ip->target]);
+    hook(script, *ip);
     NEXT();
 #undef ZENTREL_COMPARE_HANDLER
 #undef ZENTREL_FAST_HANDLER
@@ -1027,6 +1030,14 @@ Hook:
 #undef DISPATCH
 }
 #pragma GCC diagnostic pop
+
+}  // namespace
+
+void runCompiledScript(CompiledScript& script) { run(script, script.code); }
+
+void runFragment(CompiledScript& script, const Fragment& fragment) {
+    if (fragment.code != nullptr) run(script, fragment.code);
+}
 
 void clearTemporaries(CompiledScript& script) {
     for (size_t i = 0; i < script.temps.size(); ++i) {

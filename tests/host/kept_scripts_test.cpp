@@ -194,7 +194,8 @@ TEST(KeptScripts, KeepOnlyCleanRunsWithoutFormulas) {
         {"X = (1\n", false},                        // a syntax error
         {"X = \"a\" * 2\n", false},                 // an error while running
         {"X = Sum(1, 2)\n", false},                 // a formula call
-        {"X = Y.Value\n", true},                     // an object's property, bound without the host
+        // An object's property, bound without the host; with no object it would be an error.
+        {"IF 0 > 1 THEN\n    X = Y.Value\nENDIF\n", true},
     };
     for (const Case& c : cases) EXPECT_EQ(keptAfter(c.script), c.kept) << c.script;
 }
