@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "binding/usage.h"
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
+#include "com/variant_holder.h"
 #include "platform/ole_auto.h"
 
 namespace {
@@ -197,16 +199,6 @@ std::string formatKey(const char* format, const char* record, const char* field,
     raiseScriptError(InvalidParameter, context, position, name, reason.c_str());
 }
 
-ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
-                                 int32_t position) {
-    BstrHolder key(bstrFromAnsi(name));
-    ICalcParameter* parameter = nullptr;
-    if (from->GetParameterByName(key.get(), &parameter) != S_OK) {
-        refuseParameter(context, parameter, name, position);
-    }
-    return parameter;
-}
-
 // The BSTR of the thread's binding state of the name's length, filled with the name; null for
 // a name too long, or not ASCII, which the code page may convert to another length.
 BSTR requestedName(NameRequests& names, const char* name) {
@@ -342,14 +334,26 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
     return entry;
 }
 
+ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
+                                 int32_t position) {
+    BstrHolder key(bstrFromAnsi(name));
+    if (key.get() == nullptr) throw std::bad_alloc();
+    ICalcParameter* parameter = nullptr;
+    const HRESULT given = guardedCall(
+        context, position, [&] { return from->GetParameterByName(key.get(), &parameter); });
+    if (given != S_OK) refuseParameter(context, parameter, name, position);
+    return parameter;
+}
+
 TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
-                       ICalculation* formula) {
-    const int32_t position = argument != nullptr ? argument->position : -1;
-    ICalcParameter* parameter = requestParameter(context, formula, parameterName, position);
-    if (parameter == nullptr) return Exp_List;
+                       ICalculation* formula, int32_t position) {
     SHORT direction = 0;
-    parameter->get_Direction(&direction);
-    parameter->Release();
+    {
+        ReleaseOnExit<ICalcParameter> parameter(
+            requestParameter(context, formula, parameterName, position));
+        if (parameter.get() == nullptr) return Exp_List;
+        guardedCall(context, position, [&] { return parameter.get()->get_Direction(&direction); });
+    }
     switch (direction) {
     case kDirectionInput:
         bindNode(context, argument);

@@ -8,6 +8,7 @@
 #include "frontend/syntax_node.h"
 
 struct ICalculation;
+struct ICalcParameter;
 
 // Scans, parses and binds the whole script: Success (45) or the code that stopped it. On
 // success root holds the statement list; parameterCursor is reset in every case.
@@ -50,16 +51,36 @@ void releaseBinderLists();
 // bound before; raises as binding would at the first refusal.
 void attachHostParameters(ScriptContext& context);
 
+// The kind of call named in error 36 when a host or formula object throws out of a call.
+inline constexpr const char* kFormulaCall = "formula call";
+
+// A call to the host, a formula or one of its parameters: an exception out of it is error 36
+// at position, so that none leaves the library.
+template <typename Call>
+auto guardedCall(ScriptContext& context, int32_t position, Call call) {
+    try {
+        return call();
+    } catch (...) {
+        raiseScriptError(TrappedException, context, position, kFormulaCall, "");
+    }
+}
+
+// The parameter of that name of a calculation (the host's or a formula's), one reference
+// taken, or null when it answers with none; a refusal is error 16 at position, an exception
+// out of it error 36.
+ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
+                                 int32_t position);
+
 // Finds or creates the entry of a Name, Colon or TimeShift node and sets node->parameter.
 ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node);
 
 // The three below run only inside bindTree, from the formula-call binding.
 
-// Binds one formula argument by the direction of the formula's parameter of that name and
-// returns the kind for its list link (Input_Token, Output_Token, Input_Output_Token or
-// Exp_List).
+// Binds one formula argument (null when left out) by the direction of the formula's parameter
+// of that name and returns the kind for its list link (Input_Token, Output_Token,
+// Input_Output_Token or Exp_List); errors are raised at position.
 TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
-                       ICalculation* formula);
+                       ICalculation* formula, int32_t position);
 
 // The two ways an expression is bound, for the formula-call binding.
 void bindExpression(ScriptContext& context, SyntaxNode* node);

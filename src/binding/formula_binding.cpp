@@ -1,11 +1,134 @@
 #include "binding/formula_binding.h"
 
-#include "binding/binder.h"
+#include <new>
 
-// Formulas are not resolved yet: a call is bound as if the context had no host, so its
-// arguments stay unbound and its links keep the Exp_List kind.
-void bindFormulaCall(ScriptContext& context, SyntaxNode* /*call*/) {
+#include "binding/binder.h"
+#include "com/bstr_text.h"
+#include "com/calc_interfaces.h"
+#include "com/variant_holder.h"
+
+namespace {
+
+constexpr int32_t kFormulaCallWeight = 6;
+
+BSTR nameFor(const char* name) {
+    BSTR text = bstrFromAnsi(name);
+    if (text == nullptr) throw std::bad_alloc();
+    return text;
+}
+
+void bindPositional(ScriptContext& context, SyntaxNode* call, ICalculation* formula) {
+    const char* name = call->left->value.text;
+    std::vector<std::string> names;
+    listParameterNames(context, formula, call->position, names);
+    size_t next = 1;
+    SyntaxNode* link = call->right;
+    for (; link != nullptr && next < names.size(); link = link->right, ++next) {
+        link->kind = bindArgument(context, names[next].c_str(), link->left, formula,
+                                  link->left != nullptr ? link->left->position : link->position);
+    }
+    if (link != nullptr) raiseScriptError(TooManyParameters, context, call->position, name, "");
+    if (next < names.size()) raiseScriptError(TooFewParameters, context, call->position, name, "");
+}
+
+void bindNamed(ScriptContext& context, SyntaxNode* call, ICalculation* formula) {
+    for (SyntaxNode* link = call->right; link != nullptr; link = link->right) {
+        SyntaxNode* named = link->left;
+        SyntaxNode* parameter = named->left;
+        if (parameter == nullptr || parameter->kind != Name) {
+            raiseNodeError(ParameterNameExpected, parameter != nullptr ? parameter : named, "", "");
+        }
+        link->kind = bindArgument(context, parameter->value.text, named->right, formula,
+                                  named->right != nullptr ? named->right->position
+                                                          : parameter->position);
+    }
+}
+
+}  // namespace
+
+void FormulaInUse::take(ICalculation* instance) {
+    drop();
+    instance_ = instance;
+}
+
+void FormulaInUse::drop() {
+    ICalculation* instance = instance_;
+    instance_ = nullptr;
+    if (instance == nullptr) return;
+    try {
+        instance->EndUse();
+    } catch (...) {
+    }
+    ReleaseOnExit<ICalculation> released(instance);
+}
+
+void findFormula(ScriptContext& context, const char* name, int32_t position,
+                 FormulaInUse& formula) {
+    formula.drop();
+    if (context.host == nullptr) return;
+    BstrHolder text(nameFor(name));
+    ReleaseOnExit<IFormulaDefinition> definition;
+    LONG several = 0;
+    const HRESULT found = guardedCall(context, position, [&] {
+        return context.host->FindFormula(text.get(), definition.out(), &several);
+    });
+    if (FAILED(found) || definition.get() == nullptr) {
+        raiseScriptError(several != 0 ? FormulaInSeveralLibraries : FormulaNotFound, context,
+                         position, name, "");
+    }
+    ICalculation* instance = nullptr;
+    guardedCall(context, position, [&] { return definition.get()->GetInstance(&instance, 0); });
+    formula.take(instance);
+    if (instance == nullptr) raiseScriptError(RecursiveFormulaCall, context, position, name, "");
+}
+
+void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t position,
+                        std::vector<std::string>& names) {
+    names.clear();
+    ReleaseOnExit<IParameterCollection> collection;
+    guardedCall(context, position, [&] { return formula->get_Parameters(collection.out()); });
+    if (collection.get() == nullptr) return;
+    LONG count = 0;
+    guardedCall(context, position, [&] { return collection.get()->get_Count(&count); });
+    names.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    for (LONG index = 1; index <= count; ++index) {
+        ReleaseOnExit<ICalcParameter> parameter;
+        {
+            ReleaseOnExit<IUnknown> item;
+            guardedCall(context, position, [&] { return collection.get()->Item(index, item.out()); });
+            if (item.get() == nullptr) continue;
+            guardedCall(context, position, [&] {
+                return item.get()->QueryInterface(IID_ICalcParameter,
+                                                  reinterpret_cast<void**>(parameter.out()));
+            });
+        }
+        if (parameter.get() == nullptr) continue;
+        BstrHolder name;
+        guardedCall(context, position, [&] { return parameter.get()->get_Name(name.out()); });
+        names[static_cast<size_t>(index - 1)] = ansiFromBstr(name.get());
+    }
+}
+
+void bindFormulaCall(ScriptContext& context, SyntaxNode* call) {
     // Finding a formula asks the host's libraries.
     if (context.heldReport != nullptr) throw HostNeeded{};
     context.callsFormulas = 1;
+    if (context.host == nullptr) return;
+    const SyntaxNode* callee = call->left;
+    // A formula is named by a name or a text; (A)(1) or 1(2) names none.
+    if (callee->kind != Name && callee->kind != Char_Const) {
+        raiseNodeError(Expecting, callee, "formula name",
+                       describeToken(context, callee->kind, &callee->value));
+    }
+    // A call nested in an argument is bound, and later run, while the calls around it hold
+    // their formulas: its frames, and the host's, weigh more than an operator's.
+    NestingGuard nested(context, call->position, kFormulaCallWeight);
+    FormulaInUse formula;
+    findFormula(context, callee->value.text, call->position, formula);
+    if (formula.get() == nullptr) return;
+    if (call->kind == Named_Call) {
+        bindNamed(context, call, formula.get());
+    } else {
+        bindPositional(context, call, formula.get());
+    }
 }

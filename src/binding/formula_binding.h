@@ -1,9 +1,44 @@
-// Formula calls while a script is bound: resolving the formula in the host's libraries and
-// matching the call's arguments against its parameters.
+// Formula calls while a script is bound, and what their runs share with binding: finding the
+// formula in the host's libraries, holding its instance while a call uses it, listing its
+// parameters, and matching the call's arguments against them.
 #ifndef BINDING_FORMULA_BINDING_H
 #define BINDING_FORMULA_BINDING_H
 
+#include <string>
+#include <vector>
+
 #include "frontend/syntax_node.h"
+
+#include "binding/binder.h"
+
+struct ICalculation;
+
+// The formula instance one call uses, dropped on every path: end of use, then release.
+class FormulaInUse {
+public:
+    FormulaInUse() = default;
+    ~FormulaInUse() { drop(); }
+    FormulaInUse(const FormulaInUse&) = delete;
+    FormulaInUse& operator=(const FormulaInUse&) = delete;
+
+    ICalculation* get() const { return instance_; }
+    void take(ICalculation* instance);
+    void drop();
+
+private:
+    ICalculation* instance_ = nullptr;
+};
+
+// Finds the formula of that name through the context's host and takes an instance of it into
+// use: error 30 (in no library), 31 (in several) or 32 (already running) at position. With no
+// host, formula stays empty.
+void findFormula(ScriptContext& context, const char* name, int32_t position,
+                 FormulaInUse& formula);
+
+// The names of the formula's parameters in the host's order, the return value's first; an
+// absent item gives an empty name.
+void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t position,
+                        std::vector<std::string>& names);
 
 // Binds a Function_Call (callee not a member) or Named_Call node.
 void bindFormulaCall(ScriptContext& context, SyntaxNode* call);

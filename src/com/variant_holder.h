@@ -23,8 +23,13 @@ class ReleaseOnExit {
 public:
     ReleaseOnExit() = default;
     explicit ReleaseOnExit(Interface* held) : held_(held) {}
+    // An object that throws out of its Release is not trusted further: the reference goes.
     ~ReleaseOnExit() {
-        if (held_ != nullptr) held_->Release();
+        if (held_ == nullptr) return;
+        try {
+            held_->Release();
+        } catch (...) {
+        }
     }
     ReleaseOnExit(const ReleaseOnExit&) = delete;
     ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;

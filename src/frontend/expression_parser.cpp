@@ -38,16 +38,6 @@ constexpr int32_t kSignOperandMinimum = 10;
 constexpr int32_t kMemberMinimum = 11;
 constexpr int32_t kIndexMinimum = 5;
 
-bool equalsIgnoringCase(const char* text, const char* word) {
-    for (; *word != '\0'; ++text, ++word) {
-        char c = *text;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        char w = *word;
-        if (w >= 'a' && w <= 'z') w = static_cast<char>(w - 'a' + 'A');
-        if (c != w) return false;
-    }
-    return *text == '\0';
-}
 
 // ( exp {, exp} ): one expression, or an Exp_List chain for a list.
 SyntaxNode* parseBracketed(ScriptContext& context) {

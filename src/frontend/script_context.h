@@ -158,21 +158,27 @@ const char* describeToken(ScriptContext& context, TokenKind kind, const TokenVal
 // 0 when two names denote the same thing: ASCII letters compare without case, blanks are
 // skipped except that trailing blanks on one side only make the texts differ.
 int compareNames(const char* a, const char* b);
+// True when the texts are the same but for the case of ASCII letters, blanks included.
+bool equalsIgnoringCase(const char* text, const char* word);
 
 // RAII bracket for recursive rules: raises MemoryFull at the position when too deep.
 [[noreturn]] void raiseNestingTooDeep(ScriptContext& context, int32_t position);
 
+// A level of a rule whose frames are larger than most weighs more than one.
 class NestingGuard {
 public:
-    NestingGuard(ScriptContext& context, int32_t position) : context_(context) {
-        if (++context_.nestingDepth > kMaxNestingDepth) raiseNestingTooDeep(context_, position);
+    NestingGuard(ScriptContext& context, int32_t position, int32_t weight = 1)
+        : context_(context), weight_(weight) {
+        context_.nestingDepth += weight;
+        if (context_.nestingDepth > kMaxNestingDepth) raiseNestingTooDeep(context_, position);
     }
-    ~NestingGuard() { --context_.nestingDepth; }
+    ~NestingGuard() { context_.nestingDepth -= weight_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
 private:
     ScriptContext& context_;
+    int32_t weight_;
 };
 
 #endif

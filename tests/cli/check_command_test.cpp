@@ -11,14 +11,17 @@ namespace {
 
 using namespace std::string_literals;
 
-// Covers every usage class, a tag in both spellings, and a TimeShift call.
+// Covers every usage class and a tag in both spellings.
 const std::string kClassesScript =
     "total = {TANK1}:{LEVEL} + TANK2:LEVEL\n"
     "IF total > 10 THEN\n"
     "    alarm = 1\n"
     "ENDIF\n"
     "count = count + 1\n"
-    "prev = TimeShift(TANK1:LEVEL, -1:00)\n";
+    "prev = TANK1:LEVEL\n";
+// The same with a time-shifted reference, where TimeShift calls are taken as such.
+const std::string kShiftedScript =
+    kClassesScript.substr(0, kClassesScript.rfind("prev")) + "prev = TimeShift(TANK1:LEVEL, -1:00)\n";
 
 struct CleanCase {
     const char* label;
@@ -37,7 +40,7 @@ TEST(CheckCleanScript, ListsParametersInAlignedColumns) {
          "alarm            -       -      PartialOutput  0\n"
          "count            -       -      InputOutput    0\n"
          "prev             -       -      Output         0\n"},
-        {"time-shifted reference", {"--time-shift-calls"}, kClassesScript,
+        {"time-shifted reference", {"--time-shift-calls"}, kShiftedScript,
          "NAME                        RECORD  FIELD  USAGE          OFFSET\n"
          "{TANK1}:{LEVEL}             TANK1   LEVEL  Input          0\n"
          "{TANK2}:{LEVEL}             TANK2   LEVEL  Input          0\n"
@@ -49,7 +52,6 @@ TEST(CheckCleanScript, ListsParametersInAlignedColumns) {
         {"a NUL byte ends the script", {}, "a = 1\n\0b = 1 +\n"s,
          "NAME  RECORD  FIELD  USAGE   OFFSET\n"
          "a     -       -      Output  0\n"},
-        {"no parameters", {}, "Report()\n", "NAME  RECORD  FIELD  USAGE  OFFSET\n"},
     };
     for (const CleanCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -92,6 +94,11 @@ TEST(CheckScriptError, ReportsLineColumnSourceAndCaret) {
          "1:11: error: Expecting expression, found \"new line\" at line 1\n"
          "x = \"\xC3\xA9\" +\n"
          "         ^\n"},
+        // The tool is given no formula libraries: a call finds its formula in none.
+        {"a formula call", "Report()\n",
+         "1:1: error: Formula \"Report\" not found in any library at line 1\n"
+         "Report()\n"
+         "^\n"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.label);

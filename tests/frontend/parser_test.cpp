@@ -23,8 +23,11 @@ std::string firstStatement(ParsedScript& parsed) {
 
 class ParserShapes : public ::testing::TestWithParam<ShapeCase> {};
 
+// Without a host, so that calls are parsed and left unresolved: no library is asked.
 TEST_P(ParserShapes, BuildTheTree) {
-    ParsedScript parsed(GetParam().script);
+    ParseOptions options;
+    options.withHost = false;
+    ParsedScript parsed(GetParam().script, options);
     ASSERT_EQ(parsed.result(), Success) << parsed.message();
     EXPECT_EQ(firstStatement(parsed), GetParam().tree) << GetParam().script;
 }

@@ -55,12 +55,24 @@ struct Shape {
     const char* stored;  // what X holds after the run
 };
 
+// The library the calls' F is found in: it gives back what it is given.
+hostkit::FormulaLibraries& identityFormula() {
+    static hostkit::FormulaLibraries* const libraries = [] {
+        auto* made = new hostkit::FormulaLibraries;
+        made->add(0, {"F", "ReturnValue = X\n", {{"X", kDirectionInput}}});
+        return made;
+    }();
+    return *libraries;
+}
+
+void withFormulas(FakeCalculation& host) { host.libraries = &identityFormula(); }
+
 // The deepest nesting of the shape that parses: the parser answers Memory Full past it.
 int deepestAccepted(const Shape& shape) {
     int low = 1, high = 20000;  // low parses, high does not
     while (high - low > 1) {
         const int middle = (low + high) / 2;
-        ScriptRun run(shape.script(middle));
+        ScriptRun run(shape.script(middle), withFormulas);
         (run.message().empty() ? low : high) = middle;
     }
     return low;
@@ -113,7 +125,7 @@ TEST(DeepScripts, TheDeepestNestingOfEveryKindRunsOnTheHostsStack) {
         const std::string script = shape.script(depth);
         std::string message = "not run", stored;
         onHostThread([&] {
-            ScriptRun run(script);
+            ScriptRun run(script, withFormulas);
             message = run.message();
             stored = run.stored("X");
         });

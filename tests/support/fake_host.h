@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "com/bstr_text.h"
-#include "hostkit/host_base.h"
+#include "hostkit/formula_host.h"
 #include "platform/ole_auto.h"
 
 namespace testing_support {
@@ -118,9 +118,10 @@ private:
     }
 };
 
-class FakeCalculation : public hostkit::ReportingCalculation {
+// Its FindFormula looks in the libraries it is given (none at first).
+class FakeCalculation : public hostkit::WithFormulas<hostkit::ReportingCalculation> {
 public:
-    FakeCalculation() : ReportingCalculation(-1) {}
+    FakeCalculation() : WithFormulas(-1) {}
     ~FakeCalculation() override {
         for (auto& [name, parameter] : parameters) parameter->Release();
     }
