@@ -1,0 +1,132 @@
+// Formula calls through the run entry, against formulas of the host kit's libraries: what a
+// call passes in, what it reads back, the errors it raises, and that every instance a run
+// takes is dropped again, on success and on every error path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/run_test_helpers.h"
+
+namespace {
+
+using hostkit::Formula;
+using hostkit::FormulaLibraries;
+using testing_support::FakeCalculation;
+using testing_support::ScriptRun;
+
+// Scaled: ReturnValue = X * K, TWICE = X * 2; K defaults to 3.
+Formula scaled() {
+    return {"Scaled",
+            "ReturnValue = X * K\nTWICE = X * 2\n",
+            {{"X", kDirectionInput},
+             {"K", kDirectionInput, 3, true},
+             {"TWICE", kDirectionOutput}}};
+}
+
+FormulaLibraries& libraries() {
+    static FormulaLibraries* const made = [] {
+        auto* kept = new FormulaLibraries;
+        kept->add(0, scaled());
+        kept->add(0, {"Same", "ReturnValue = X\n", {{"X", kDirectionInput}}});
+        kept->add(0, {"Bump", "N = N + 1\nReturnValue = 0\n", {{"N", kDirectionInputOutput}}});
+        kept->add(0, {"Nothing", "ReturnValue = 1\n", {{"OUT", kDirectionOutput}}});
+        kept->add(0, {"Self", "ReturnValue = Self()\n", {}});
+        kept->add(0, {"Broken", "ReturnValue = \"a\" * 2\n", {}});
+        kept->add(0, {"TagSetValue", "ReturnValue = 1\nDONE = 1\n", {{"DONE", kDirectionOutput}}});
+        kept->add(0, {"Twice", "ReturnValue = 1\n", {}});
+        kept->add(1, {"TWICE", "ReturnValue = 2\n", {}});
+        kept->add(0, {"Outer", "ReturnValue = Same(X) + 1\n", {{"X", kDirectionInput}}});
+        return kept;
+    }();
+    return *made;
+}
+
+void withLibraries(FakeCalculation& host) {
+    host.libraries = &libraries();
+    testing_support::setInteger(host.parameter("A"), 4);
+}
+
+struct CallCase {
+    const char* script;
+    const char* name;      // the parameter to look at
+    const char* expected;  // what the run stored there, or its error message
+};
+
+TEST(FormulaCalls, PassInputsReadOutputsAndReturnTheValue) {
+    const CallCase cases[] = {
+        {"Y = Scaled(A, 2, T)\n", "Y", "I4:8"},
+        {"Y = Scaled(A, 2, T)\n", "T", "I4:8"},
+        {"Y = Scaled(X := A)\n", "Y", "R8:12"},         // K at its default
+        {"Y = Scaled(K := 5, X := A) + 1\n", "Y", "I4:21"},
+        {"N = 1\nY = Bump(N)\n", "N", "I4:2"},           // in and out
+        {"Y = Outer(A)\n", "Y", "I4:5"},                 // a formula calling a formula
+        {"Y = Same(Same(Same(A)))\n", "Y", "I4:4"},
+        {"Nothing(T)\nY = 1\n", "T", "not stored"},      // an output not written stays
+        {"TagSetValue(D)\nY = 1\n", "D", "I4:1"},         // only suppressed when asked
+    };
+    for (const CallCase& c : cases) {
+        ScriptRun run(c.script, withLibraries);
+        EXPECT_EQ(run.message(), "") << c.script;
+        EXPECT_EQ(run.stored(c.name), c.expected) << c.script;
+        EXPECT_EQ(libraries().liveInstances(), 0) << c.script;
+    }
+}
+
+TEST(FormulaCalls, RaiseTheirErrorsAndDropTheirInstances) {
+    const CallCase cases[] = {
+        {"Y = Missing(1)\n", "", "Formula \"Missing\" not found in any library at line 1"},
+        {"Y = twice()\n", "", "Formula \"twice\" found in multiple libraries at line 1"},
+        // Found while the formula's own script is bound, then reported by the caller.
+        {"Y = Self()\n", "",
+         "Recursive call to formula \"Self\" at line 1, in formula \"Self\" at line 1"},
+        {"Y = Same(1, 2)\n", "", "Too many parameters passed to function \"Same\" at line 1"},
+        {"Y = Scaled(1)\n", "", "Too few parameters passed to function \"Scaled\" at line 1"},
+        {"Y = Same((1) := 2)\n", "", "Parameter name expected as left hand side of \":=\" at line 1"},
+        {"Y = Same(Q := 2)\n", "",
+         "Invalid parameter: Q (Error getting parameter \"Q\") at line 1"},
+        {"Y = 1\nZ = Broken()\n", "",
+         "Invalid REAL value: \"a\" at line 1, in formula \"Broken\" at line 2"},
+        {"Y = Scaled(A, 2, A + 1)\n", "", "Expecting parameter, found"},
+    };
+    for (const CallCase& c : cases) {
+        ScriptRun run(c.script, withLibraries);
+        EXPECT_EQ(run.message().substr(0, std::string(c.expected).size()), c.expected)
+            << c.script;
+        EXPECT_EQ(libraries().liveInstances(), 0) << c.script;
+    }
+}
+
+TEST(FormulaCalls, TagSetValueIsSuppressedOnlyForPositionalCalls) {
+    for (const char* script : {"tagsetvalue(D)\nY = 1\n", "TAGSETVALUE(D)\nY = 1\n"}) {
+        auto* host = new FakeCalculation;
+        host->libraries = &libraries();
+        execute_zentrel_exx(host, 0, script, 0, 1);
+        EXPECT_EQ(host->message, "") << script;
+        EXPECT_FALSE(host->has("D") && host->parameter("D").stores > 0) << script;
+        host->Release();
+    }
+    auto* host = new FakeCalculation;
+    host->libraries = &libraries();
+    execute_zentrel_exx(host, 0, "TagSetValue(DONE := D)\n", 0, 1);
+    EXPECT_EQ(host->message, "");
+    EXPECT_EQ(host->parameter("D").stores, 1);
+    host->Release();
+    EXPECT_EQ(libraries().liveInstances(), 0);
+}
+
+// The return value carries the formula's quality: the worst input level, which presets it.
+TEST(FormulaCalls, TheWorstInputLevelPresetsTheResultsQuality) {
+    ScriptRun run("Y = Scaled(A, B, T)\n", [](FakeCalculation& host) {
+        withLibraries(host);
+        host.parameter("A").held.level = 0;
+        host.parameter("A").held.status = -1;
+        testing_support::setInteger(host.parameter("B"), 2);
+        host.parameter("B").held.level = 1;
+        host.parameter("B").held.status = -3;
+    });
+    EXPECT_EQ(run.message(), "");
+    EXPECT_EQ(run.quality("Y"), "level 1 status -3");
+    EXPECT_EQ(run.quality("T"), "level 0 status -1");
+}
+
+}  // namespace
