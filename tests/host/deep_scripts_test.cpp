@@ -16,10 +16,13 @@ using testing_support::FakeCalculation;
 using testing_support::ScriptRun;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kStackBytes = 16u << 20;  // the sanitizers' shadow frames, measured: 16 MB
+// The sanitizers' frames, measured: the code's loop takes some 53 KB a frame under
+// AddressSanitizer, and the deepest calls nest about 570 of them (each call's argument runs in
+// a loop of its own): 64 MB.
+constexpr size_t kStackBytes = 64u << 20;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr size_t kStackBytes = 16u << 20;
+constexpr size_t kStackBytes = 64u << 20;
 #else
 constexpr size_t kStackBytes = 1u << 20;
 #endif
@@ -72,8 +75,9 @@ int deepestAccepted(const Shape& shape) {
     int low = 1, high = 20000;  // low parses, high does not
     while (high - low > 1) {
         const int middle = (low + high) / 2;
-        ScriptRun run(shape.script(middle), withFormulas);
-        (run.message().empty() ? low : high) = middle;
+        bool parses = false;
+        onHostThread([&] { parses = ScriptRun(shape.script(middle), withFormulas).message().empty(); });
+        (parses ? low : high) = middle;
     }
     return low;
 }
