@@ -140,6 +140,40 @@ TEST(DeepScripts, TheDeepestNestingOfEveryKindRunsOnTheHostsStack) {
     }
 }
 
+// Formulas that call formulas run the library again, on the host's stack, for each: a chain
+// longer than the library allows stops with an error, not with the stack.
+TEST(DeepScripts, AChainOfFormulasCallingFormulasStopsBeforeTheStackDoes) {
+    constexpr int kChain = 40;
+    hostkit::FormulaLibraries libraries;
+    for (int i = 0; i < kChain; ++i) {
+        const std::string next = "F" + std::to_string(i + 1);
+        libraries.add(0, {"F" + std::to_string(i),
+                          i + 1 == kChain ? "ReturnValue = 1\n" : "ReturnValue = " + next + "()\n",
+                          {}});
+    }
+    struct Case {
+        int first;  // the chain starts at F<first>
+        const char* stored;
+    };
+    for (const Case& c : {Case{kChain - 20, "I4:1"}, Case{0, "not stored"}}) {
+        const std::string script = "Y = F" + std::to_string(c.first) + "()\n";
+        std::string message = "not run", stored;
+        onHostThread([&] {
+            ScriptRun run(script, [&](FakeCalculation& host) { host.libraries = &libraries; });
+            message = run.message();
+            stored = run.stored("Y");
+        });
+        EXPECT_EQ(stored, c.stored) << script;
+        if (c.first == 0) {
+            EXPECT_EQ(message.rfind("Recursive call to formula \"F32\" at line 1, in formula \"F31\"", 0), 0u)
+                << message;
+        } else {
+            EXPECT_EQ(message, "");
+        }
+        EXPECT_EQ(libraries.liveInstances(), 0);
+    }
+}
+
 TEST(DeepScripts, FlatChainsOfEveryOperatorRunWithoutDeepRecursion) {
     const int terms = 200000;
     const char* operators[] = {" + A", " - A", " * A", " / A", " & A"};

@@ -62,6 +62,11 @@ TEST(FormulaCalls, PassInputsReadOutputsAndReturnTheValue) {
         {"Y = Outer(A)\n", "Y", "I4:5"},                 // a formula calling a formula
         {"Y = Same(Same(Same(A)))\n", "Y", "I4:4"},
         {"Nothing(T)\nY = 1\n", "T", "not stored"},      // an output not written stays
+        // Left out: K is not passed in, so the formula finds it empty and the product Null;
+        // an output left out is not read back.
+        {"Y = Scaled(A, , T)\n", "Y", "EMPTY"},
+        {"Y = Scaled(A, , T)\n", "T", "I4:8"},
+        {"Y = Scaled(A, 2, )\n", "Y", "I4:8"},
         {"TagSetValue(D)\nY = 1\n", "D", "I4:1"},         // only suppressed when asked
     };
     for (const CallCase& c : cases) {
