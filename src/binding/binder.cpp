@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/thread_scratch.h"
+#include "binding/binding_transcript.h"
 #include "binding/formula_binding.h"
 #include "binding/parameter_index.h"
 #include "binding/usage.h"
@@ -226,6 +227,9 @@ BSTR hostNameFor(ScriptContext& context, ParameterEntry& entry) {
     return entry.hostName;
 }
 
+
+}  // namespace
+
 void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     if (context.simpleCalc != 0 || context.host == nullptr || context.heldReport != nullptr) {
         return;
@@ -236,6 +240,8 @@ void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     }
     entry.hostParameter = parameter;
 }
+
+namespace {
 
 // A copy in the pool of a tree's text (null stays null).
 const char* ownText(ScriptContext& context, const char* text) {
@@ -345,8 +351,8 @@ ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, con
     return parameter;
 }
 
-TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
-                       ICalculation* formula, int32_t position) {
+TokenKind argumentDirection(ScriptContext& context, const char* parameterName,
+                            ICalculation* formula, int32_t position) {
     SHORT direction = 0;
     {
         ReleaseOnExit<ICalcParameter> parameter(
@@ -355,19 +361,30 @@ TokenKind bindArgument(ScriptContext& context, const char* parameterName, Syntax
         guardedCall(context, position, [&] { return parameter.get()->get_Direction(&direction); });
     }
     switch (direction) {
-    case kDirectionInput:
-        bindNode(context, argument);
-        return Input_Token;
-    case kDirectionOutput:
-        bindTarget(context, argument);
-        return Output_Token;
-    case kDirectionInputOutput:
-        bindNode(context, argument);
-        bindTarget(context, argument);
-        return Input_Output_Token;
-    default:
-        return Exp_List;
+    case kDirectionInput: return Input_Token;
+    case kDirectionOutput: return Output_Token;
+    case kDirectionInputOutput: return Input_Output_Token;
+    default: return Exp_List;
     }
+}
+
+TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
+                       ICalculation* formula, int32_t position) {
+    const int32_t before = entriesMade(context);
+    const TokenKind direction = argumentDirection(context, parameterName, formula, position);
+    BindingTranscript& transcript = transcriptOf(context);
+    FormulaStep step{};
+    step.kind = FormulaStep::Argument;
+    step.direction = direction;
+    step.entriesBefore = before;
+    step.position = position;
+    step.firstName = static_cast<uint32_t>(transcript.names.size());
+    step.nameCount = 1;
+    transcript.names.emplace_back(parameterName);
+    transcript.steps.push_back(step);
+    if (direction == Input_Token || direction == Input_Output_Token) bindNode(context, argument);
+    if (direction == Output_Token || direction == Input_Output_Token) bindTarget(context, argument);
+    return direction;
 }
 
 void bindTree(ScriptContext& context, SyntaxNode* list) {

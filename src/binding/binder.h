@@ -71,6 +71,15 @@ auto guardedCall(ScriptContext& context, int32_t position, Call call) {
 ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
                                  int32_t position);
 
+// Takes the entry's host parameter, as binding does when it makes the entry; raises error 16
+// when the host refuses it.
+void attachHostParameter(ScriptContext& context, ParameterEntry& entry);
+
+// The kind of the link of an argument that goes to the formula's parameter of that name, by
+// the parameter's direction; Exp_List for none.
+TokenKind argumentDirection(ScriptContext& context, const char* parameterName,
+                            ICalculation* formula, int32_t position);
+
 // Finds or creates the entry of a Name, Colon or TimeShift node and sets node->parameter.
 ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node);
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "binding/binder.h"
+#include "binding/binding_transcript.h"
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
 #include "com/variant_holder.h"
@@ -17,10 +18,36 @@ BSTR nameFor(const char* name) {
     return text;
 }
 
+// The step of finding the call's formula, with the names binding listed.
+void recordFound(ScriptContext& context, const SyntaxNode* call,
+                 const std::vector<std::string>* names) {
+    BindingTranscript& transcript = transcriptOf(context);
+    FormulaStep step{};
+    step.kind = names != nullptr ? FormulaStep::Listed : FormulaStep::Found;
+    step.entriesBefore = entriesMade(context);
+    step.position = call->position;
+    step.formula = call->left->value.text;
+    step.firstName = static_cast<uint32_t>(transcript.names.size());
+    if (names != nullptr) {
+        step.nameCount = static_cast<uint32_t>(names->size());
+        transcript.names.insert(transcript.names.end(), names->begin(), names->end());
+    }
+    transcript.steps.push_back(step);
+}
+
+void recordDropped(ScriptContext& context, const SyntaxNode* call) {
+    FormulaStep step{};
+    step.kind = FormulaStep::Dropped;
+    step.entriesBefore = entriesMade(context);
+    step.position = call->position;
+    transcriptOf(context).steps.push_back(step);
+}
+
 void bindPositional(ScriptContext& context, SyntaxNode* call, ICalculation* formula) {
     const char* name = call->left->value.text;
     std::vector<std::string> names;
     listParameterNames(context, formula, call->position, names);
+    recordFound(context, call, &names);
     size_t next = 1;
     SyntaxNode* link = call->right;
     for (; link != nullptr && next < names.size(); link = link->right, ++next) {
@@ -32,6 +59,7 @@ void bindPositional(ScriptContext& context, SyntaxNode* call, ICalculation* form
 }
 
 void bindNamed(ScriptContext& context, SyntaxNode* call, ICalculation* formula) {
+    recordFound(context, call, nullptr);
     for (SyntaxNode* link = call->right; link != nullptr; link = link->right) {
         SyntaxNode* named = link->left;
         SyntaxNode* parameter = named->left;
@@ -84,8 +112,8 @@ void findFormula(ScriptContext& context, const char* name, int32_t position,
 
 void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t position,
                         std::vector<std::string>& names) {
-    names.clear();
     ReleaseOnExit<IParameterCollection> collection;
+    names.clear();
     guardedCall(context, position, [&] { return formula->get_Parameters(collection.out()); });
     if (collection.get() == nullptr) return;
     LONG count = 0;
@@ -105,7 +133,7 @@ void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t p
         if (parameter.get() == nullptr) continue;
         BstrHolder name;
         guardedCall(context, position, [&] { return parameter.get()->get_Name(name.out()); });
-        names[static_cast<size_t>(index - 1)] = ansiFromBstr(name.get());
+        ansiFromBstr(name.get(), names[static_cast<size_t>(index - 1)]);
     }
 }
 
@@ -131,4 +159,5 @@ void bindFormulaCall(ScriptContext& context, SyntaxNode* call) {
     } else {
         bindPositional(context, call, formula.get());
     }
+    recordDropped(context, call);
 }

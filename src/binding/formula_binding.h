@@ -24,6 +24,12 @@ public:
     ICalculation* get() const { return instance_; }
     void take(ICalculation* instance);
     void drop();
+    // Hands the instance, still in use, to the caller, who drops it.
+    ICalculation* release() {
+        ICalculation* instance = instance_;
+        instance_ = nullptr;
+        return instance;
+    }
 
 private:
     ICalculation* instance_ = nullptr;

@@ -1,5 +1,7 @@
 #include "binding/parameter_table.h"
 
+#include "binding/binding_transcript.h"
+
 #include <new>
 
 #include "com/calc_interfaces.h"
@@ -90,6 +92,7 @@ void releaseContext(ScriptContext& context) {
     if (context.compiled != nullptr) context.releaseCompiled(context.compiled);
     context.compiled = nullptr;
     clearParameters(context);
+    releaseTranscript(context);
     releaseParameters(context.spareEntries);
     context.spareEntries = nullptr;
     poolRelease(context);
@@ -109,6 +112,7 @@ void recycleContext(ScriptContext& context) {
     if (context.compiled != nullptr) context.releaseCompiled(context.compiled);
     context.compiled = nullptr;
     retireParameters(context);
+    releaseTranscript(context);
     ParameterIndex* index = emptiedParameterIndex(context.index);
     poolRewind(context);
     void* poolSpare = context.poolSpare;

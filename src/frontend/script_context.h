@@ -17,6 +17,7 @@ struct ParameterIndex;
 struct HeldReport;
 struct BinderState;
 struct CompiledScript;
+struct BindingTranscript;
 
 // The value of a token or leaf: which member holds it follows from the kind.
 union TokenValue {
@@ -52,6 +53,7 @@ struct ScriptContext {
     ParameterIndex* index;       // name index of the parameter table, owned
     BinderState* binder;         // the binding pass's working state while bindTree runs
     uint8_t callsFormulas;       // binding met a formula call, which consults the host
+    BindingTranscript* transcript;  // what binding asked the host's formulas, owned
     uint8_t ownNames;            // binding copies entries' names: the tree's texts do not last
     // While set, binding asks the host for nothing and an error's report is held here instead
     // of reaching the host.

@@ -110,7 +110,10 @@ ScriptContext* takeKeptScript(const ScriptKey& key) {
 }
 
 void keepScript(ScriptContext* context, const ScriptKey& key) {
-    if (key.text == nullptr || context->callsFormulas != 0 ||
+    // A script whose formula calls were bound without a host has them unresolved: the next
+    // run, with a host, must bind them.
+    const bool unresolvedCalls = context->callsFormulas != 0 && context->transcript == nullptr;
+    if (key.text == nullptr || unresolvedCalls ||
         (context->root == nullptr && context->compiled == nullptr) ||
         heldBytes(*context) > kLargestKeptScript) {
         return releaseKeptScript(context);

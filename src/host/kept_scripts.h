@@ -4,8 +4,9 @@
 // code compiled at its first run, so that the next run of the same text with the same flags takes
 // its host parameters again, in the order binding took them, and runs at once.
 //
-// Scripts that call formulas are not kept: binding a formula call consults the host's
-// libraries, which may change between runs.
+// A script that calls formulas is kept with what its binding asked the host's formulas: its
+// next run asks them again, in the same order, and binds the script afresh if a formula's
+// parameters changed meanwhile (binding_transcript.h).
 //
 // A script that misses the store is parsed into the context a script that left it released:
 // the thread keeps that one context, recycled with some of its memory, so that a thread running

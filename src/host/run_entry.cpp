@@ -3,6 +3,7 @@
 #include <new>
 
 #include "binding/binder.h"
+#include "binding/binding_transcript.h"
 #include "binding/parameter_table.h"
 #include "frontend/lexer.h"
 #include "com/bstr_text.h"
@@ -96,11 +97,16 @@ bool reportingErrors(ScriptContext& context, Step step) {
     return false;
 }
 
-// A kept context takes its host parameters again; a new one parses and binds.
+// A kept context takes its host parameters again, and asks its formulas again between them;
+// a new one parses and binds. Throws BindingChanged when a kept script's formulas changed.
 bool prepare(ScriptContext& context, bool kept) {
     if (!kept) return buildScript(context) == Success;
     return reportingErrors(context, [&] {
-        attachHostParameters(context);
+        if (context.transcript != nullptr) {
+            replayBinding(context);
+        } else {
+            attachHostParameters(context);
+        }
         return true;
     });
 }
@@ -125,22 +131,36 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
     runGuarded([&] {
         const ScriptKey key{script, keltraxMode, timeShiftCalls};
         ScriptContext* context = takeKeptScript(key);
-        const bool kept = context != nullptr;
-        // A kept script was parsed after the front end's one-time initialisation.
-        if (!kept) {
+        bool kept = context != nullptr;
+        auto fresh = [&] {
+            // A kept script was parsed after the front end's one-time initialisation.
             ensureFrontEndInitialised();
             context = newScriptContext();
             context->keltraxMode = keltraxMode;
             context->timeShiftCalls = timeShiftCalls;
-        }
-        context->host = calculation;
-        context->text = script;
-        context->suppressTagSetValue = suppressTagSetValue;
+        };
+        if (!kept) fresh();
+        auto given = [&] {
+            context->host = calculation;
+            context->text = script;
+            context->suppressTagSetValue = suppressTagSetValue;
+        };
+        given();
         bool clean = false;
         try {
-            clean = run(*context, kept);
+            try {
+                clean = run(*context, kept);
+            } catch (const BindingChanged&) {
+                // Its formulas are not what the script was bound against: bound afresh.
+                releaseKeptScript(context);
+                context = nullptr;
+                kept = false;
+                fresh();
+                given();
+                clean = run(*context, false);
+            }
         } catch (...) {
-            releaseKeptScript(context);
+            if (context != nullptr) releaseKeptScript(context);
             throw;
         }
         // A run that failed is not kept: the next one parses afresh and fails the same way.

@@ -3,7 +3,10 @@
 // takes is dropped again, on success and on every error path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/run_test_helpers.h"
 
@@ -135,3 +138,102 @@ TEST(FormulaCalls, TheWorstInputLevelPresetsTheResultsQuality) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run asked the host and its formulas, in order, and what it stored.
+struct RunRecord {
+    std::vector<std::string> requests;
+    std::vector<std::string> formulaCalls;
+    std::string message;
+    std::string stored;
+
+    bool operator==(const RunRecord& other) const {
+        return requests == other.requests && formulaCalls == other.formulaCalls &&
+               message == other.message && stored == other.stored;
+    }
+};
+
+RunRecord recordRun(const std::string& script, FormulaLibraries& formulas,
+                    const std::vector<std::string>& outputs) {
+    RunRecord record;
+    formulas.calls = &record.formulaCalls;
+    {
+        ScriptRun run(script, [&](FakeCalculation& host) {
+            host.libraries = &formulas;
+            testing_support::setInteger(host.parameter("A"), 4);
+            testing_support::setInteger(host.parameter("N"), 1);
+        });
+        record.requests = run.host().requests;
+        record.message = run.message();
+        for (const std::string& name : outputs) record.stored += name + "=" + run.stored(name) + " ";
+    }
+    formulas.calls = nullptr;
+    EXPECT_EQ(formulas.liveInstances(), 0) << script;
+    return record;
+}
+
+// On a thread of its own, whose store holds nothing: the script is parsed and bound afresh.
+RunRecord recordFreshRun(const std::string& script, FormulaLibraries& formulas,
+                         const std::vector<std::string>& outputs) {
+    RunRecord record;
+    std::thread([&] { record = recordRun(script, formulas, outputs); }).join();
+    return record;
+}
+
+}  // namespace
+
+// A kept script asks the host and the formulas what a fresh run asks, in the same order, and
+// stores the same; the formulas it calls are found again at its every run.
+TEST(FormulaCalls, AKeptRunAsksWhatAFreshRunAsks) {
+    FormulaLibraries formulas;
+    formulas.add(0, scaled());
+    formulas.add(0, {"Bump", "N = N + 1\nReturnValue = 0\n", {{"N", kDirectionInputOutput}}});
+    const std::vector<std::string> outputs{"Y", "T", "N", "Z"};
+    const std::string scripts[] = {
+        "Y = Scaled(A, 2, T)\nZ = Bump(N) + Scaled(X := A, K := N)\n",
+        "Y = Scaled(A, 2, T) + Scaled(A, , )\n",
+        "Y = Missing(A)\n",  // the error of a run that binds, every time
+    };
+    for (const std::string& script : scripts) {
+        const RunRecord fresh = recordFreshRun(script, formulas, outputs);
+        EXPECT_FALSE(fresh.formulaCalls.empty()) << script;
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_TRUE(recordRun(script, formulas, outputs) == fresh) << script << " run " << run;
+        }
+    }
+}
+
+// A formula whose parameters changed since the script was bound: the kept script is bound
+// afresh and runs as a fresh one does. What its replay asked before it met the change, the
+// host is asked again by the fresh binding.
+TEST(FormulaCalls, AKeptScriptIsBoundAfreshWhenItsFormulasChange) {
+    FormulaLibraries formulas;
+    hostkit::FormulaState& changing = formulas.add(
+        0, {"G", "ReturnValue = X\nY = X * 10\n", {{"X", kDirectionInput}, {"Y", kDirectionOutput}}});
+    const std::string script = "R = G(A, B)\n";
+    const std::vector<std::string> outputs{"R", "B"};
+    const RunRecord first = recordRun(script, formulas, outputs);
+    EXPECT_EQ(first.stored, "R=I4:4 B=I4:40 ");
+    EXPECT_TRUE(recordRun(script, formulas, outputs) == first);
+    struct Change {
+        SHORT direction;
+        const char* script;
+        const char* stored;
+    };
+    // B, an input now, is Null at the host.
+    for (const Change& change : {Change{kDirectionInput, "ReturnValue = X + Y\n", "R=EMPTY B=not stored "},
+                                 Change{kDirectionOutput, "ReturnValue = X\nY = X * 10\n", "R=I4:4 B=I4:40 "}}) {
+        changing.formula.parameters[1].direction = change.direction;
+        changing.formula.script = change.script;
+        const RunRecord kept = recordRun(script, formulas, outputs);
+        EXPECT_EQ(kept.message, "");
+        EXPECT_EQ(kept.stored, change.stored);
+        const RunRecord fresh = recordFreshRun(script, formulas, outputs);
+        EXPECT_EQ(kept.stored, fresh.stored);
+        ASSERT_GT(kept.formulaCalls.size(), fresh.formulaCalls.size());
+        EXPECT_TRUE(std::equal(fresh.formulaCalls.rbegin(), fresh.formulaCalls.rend(),
+                               kept.formulaCalls.rbegin()));
+        EXPECT_TRUE(recordRun(script, formulas, outputs) == fresh);  // kept again, as bound now
+    }
+}

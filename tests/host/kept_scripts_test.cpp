@@ -174,9 +174,11 @@ TEST(KeptScripts, RunInARecycledContextAsInAFreshOne) {
 }
 
 // Whether a run leaves its script kept, looked up with the flags it ran with.
-bool keptAfter(const char* script, int32_t keltraxMode = 0, uint8_t timeShiftCalls = 0) {
+bool keptAfter(const char* script, int32_t keltraxMode = 0, uint8_t timeShiftCalls = 0,
+               hostkit::FormulaLibraries* formulas = nullptr, bool withHost = true) {
     auto* host = new FakeCalculation;
-    execute_zentrel_exx(host, keltraxMode, script, timeShiftCalls, 0);
+    host->libraries = formulas;
+    execute_zentrel_exx(withHost ? host : nullptr, keltraxMode, script, timeShiftCalls, 0);
     host->Release();
     ScriptContext* kept = takeKeptScript(ScriptKey{script, keltraxMode, timeShiftCalls});
     if (kept == nullptr) return false;
@@ -184,20 +186,30 @@ bool keptAfter(const char* script, int32_t keltraxMode = 0, uint8_t timeShiftCal
     return true;
 }
 
-TEST(KeptScripts, KeepOnlyCleanRunsWithoutFormulas) {
+TEST(KeptScripts, KeepOnlyCleanRuns) {
+    hostkit::FormulaLibraries formulas;
+    formulas.add(0, {"Sum", "ReturnValue = A + B\n", {{"A", kDirectionInput}, {"B", kDirectionInput}}});
     struct Case {
         const char* script;
+        bool withFormulas;
+        bool withHost;
         bool kept;
     };
     const Case cases[] = {
-        {"X = 1\n", true},
-        {"X = (1\n", false},                        // a syntax error
-        {"X = \"a\" * 2\n", false},                 // an error while running
-        {"X = Sum(1, 2)\n", false},                 // a formula call
+        {"X = 1\n", false, true, true},
+        {"X = (1\n", false, true, false},         // a syntax error
+        {"X = \"a\" * 2\n", false, true, false},  // an error while running
+        {"X = Sum(1, 2)\n", false, true, false},  // a formula in no library
+        {"X = Sum(1, 2)\n", true, true, true},    // kept with what binding asked its formula
+        {"X = Sum(1, 2)\n", false, false, false},  // bound unresolved, without a host
         // An object's property, bound without the host; with no object it would be an error.
-        {"IF 0 > 1 THEN\n    X = Y.Value\nENDIF\n", true},
+        {"IF 0 > 1 THEN\n    X = Y.Value\nENDIF\n", false, true, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(keptAfter(c.script), c.kept) << c.script;
+    for (const Case& c : cases) {
+        EXPECT_EQ(keptAfter(c.script, 0, 0, c.withFormulas ? &formulas : nullptr, c.withHost), c.kept)
+            << c.script << " " << c.withFormulas << c.withHost;
+    }
+    EXPECT_EQ(formulas.liveInstances(), 0);
 }
 
 TEST(KeptScripts, KeyOnTheTextAndTheFlags) {

@@ -58,17 +58,25 @@ public:
     // Set while the formula the parameter belongs to runs: what is stored then, the formula
     // stored.
     const bool* formulaRunning = nullptr;
+    // Where the library's calls on the parameter are noted, when set.
+    std::vector<std::string>* calls = nullptr;
 
-    HRESULT STDMETHODCALLTYPE get_Name(BSTR* text) override { return give(name, text); }
+    HRESULT STDMETHODCALLTYPE get_Name(BSTR* text) override {
+        note("name");
+        return give(name, text);
+    }
     HRESULT STDMETHODCALLTYPE get_Direction(SHORT* result) override {
+        note("direction");
         *result = direction;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_DefaultValue(VARIANT* result) override {
+        note("default");
         return VariantCopy(result, &defaultValue);
     }
     HRESULT STDMETHODCALLTYPE GetValue(VARIANT* result, SHORT* resultLevel, SHORT* resultStatus,
                                        DATE* resultTime) override {
+        note("get");
         if (result != nullptr) VariantCopy(result, &value);
         if (resultLevel != nullptr) *resultLevel = level;
         if (resultStatus != nullptr) *resultStatus = status;
@@ -77,6 +85,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetValue(VARIANT* given, SHORT* givenLevel, SHORT* givenStatus,
                                        DATE* givenTime) override {
+        note(given != nullptr ? "set" : "set quality");
         if (given != nullptr) VariantCopy(&value, given);
         if (givenLevel != nullptr) level = *givenLevel;
         if (givenStatus != nullptr) status = *givenStatus;
@@ -97,6 +106,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_WrittenByFormula(LONG* result) override {
+        note("written");
         *result = writtenByFormula;
         return S_OK;
     }
@@ -126,6 +136,9 @@ public:
     HRESULT STDMETHODCALLTYPE put_HostText4(BSTR text) override { return take(hostText[3], text); }
 
 private:
+    void note(const char* call) const {
+        if (calls != nullptr) calls->push_back(name + " " + call);
+    }
     static HRESULT give(const std::string& text, BSTR* result) {
         *result = bstrFromAnsi(text.c_str());
         return S_OK;
@@ -197,6 +210,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** result) override {
         const std::string wanted = ansiFromBstr(name);
+        note("parameter " + wanted);
         for (Parameter* parameter : parameters) {
             if (sameNameAnyCase(parameter->name, wanted)) {
                 parameter->AddRef();
@@ -208,11 +222,13 @@ public:
         return E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE get_Parameters(IParameterCollection** result) override {
+        note("parameters");
         *result = new ParameterList(parameters);
         return S_OK;
     }
     // Runs the formula's script with this instance as the calculation.
     HRESULT STDMETHODCALLTYPE Execute() override {
+        note("execute");
         message.clear();
         state_->running = true;
         execute_zentrel_exx(this, 0, state_->formula.script.c_str(), 0, 0);
@@ -222,11 +238,14 @@ public:
     HRESULT STDMETHODCALLTYPE FindFormula(BSTR name, IFormulaDefinition** definition,
                                           LONG* several) override;
     HRESULT STDMETHODCALLTYPE EndUse() override {
+        note("end use");
         ++state_->endUses;
         return S_OK;
     }
 
 private:
+    void note(const std::string& call) const;
+
     std::shared_ptr<FormulaState> state_;
     FormulaLibraries* libraries_;
 };
@@ -260,6 +279,7 @@ public:
     // ICalculation's FindFormula, for the calculations that use these libraries.
     HRESULT find(BSTR name, IFormulaDefinition** definition, LONG* several) {
         const std::string wanted = ansiFromBstr(name);
+        if (calls != nullptr) calls->push_back("find " + wanted);
         std::shared_ptr<FormulaState> found;
         int count = 0;
         for (const auto& library : libraries_) {
@@ -277,6 +297,9 @@ public:
         return S_OK;
     }
     int liveInstances() const { return live_; }
+    // Where the library's calls on the formulas, their instances and parameters are noted,
+    // in order, when set: "find NAME", then "NAME instance", "NAME parameters", ...
+    std::vector<std::string>* calls = nullptr;
 
 private:
     friend class FormulaInstance;
@@ -305,12 +328,15 @@ inline FormulaInstance::FormulaInstance(std::shared_ptr<FormulaState> state,
                                         FormulaLibraries* libraries)
     : state_(std::move(state)), libraries_(libraries) {
     ++libraries_->live_;
+    note("instance");
     auto* returned = new Parameter("ReturnValue", kDirectionOutput);
     returned->formulaRunning = &state_->running;
+    returned->calls = libraries_->calls;
     parameters.push_back(returned);
     for (const FormulaParameter& given : state_->formula.parameters) {
         auto* parameter = new Parameter(given.name, given.direction);
         parameter->formulaRunning = &state_->running;
+        parameter->calls = libraries_->calls;
         if (given.hasDefault) {
             parameter->defaultValue.vt = VT_R8;
             parameter->defaultValue.dblVal = given.defaultValue;
@@ -320,8 +346,13 @@ inline FormulaInstance::FormulaInstance(std::shared_ptr<FormulaState> state,
 }
 
 inline FormulaInstance::~FormulaInstance() {
+    note("released");
     for (Parameter* parameter : parameters) parameter->Release();
     --libraries_->live_;
+}
+
+inline void FormulaInstance::note(const std::string& call) const {
+    if (libraries_->calls != nullptr) libraries_->calls->push_back(state_->formula.name + " " + call);
 }
 
 inline HRESULT STDMETHODCALLTYPE FormulaInstance::FindFormula(BSTR name,
