@@ -6,6 +6,7 @@
 #define BENCH_BENCH_HOST_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "platform/ole_auto.h"
 
 namespace bench {
+
+// The host's own heap blocks, counted by the host objects of this thread as they make them:
+// the BSTRs the interfaces make the host give.
+inline thread_local uint64_t hostBlocks = 0;
 
 class BenchParameter : public hostkit::CalcParameterBase {
 public:
@@ -61,6 +66,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_HostText1(BSTR* text) override {
+        ++hostBlocks;
         *text = bstrFromAnsi(hostText1.c_str());
         return S_OK;
     }

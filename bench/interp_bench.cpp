@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "bench_calls.h"
 #include "bench_host.h"
 #include "zentrel/zentrel.h"
 
@@ -433,6 +434,77 @@ private:
     }
 };
 
+// formula_run: a five-line calculation that calls a formula of three lines; object_run: one
+// that reads two properties of an automation object and an element of it. Both kept.
+const std::string kFormulaRunScript =
+    "T = (A + B) * C\nOUT1 = Scale(T, D)\nIF OUT1 > 0 THEN\n    OUT2 = OUT1 / 2\nENDIF\n";
+const std::string kObjectRunScript =
+    "OUT1 = (OBJ.Value + A) * OBJ.Scale\nIF D > 0 THEN\n    OUT2 = OUT1 / D + OBJ[2]\nELSE\n"
+    "    OUT2 = 0.0\nENDIF\n";
+
+struct CallsRunHost {
+    bench::BenchFormula* formula = new bench::BenchFormula(
+        "Scale", "ReturnValue = X * K\nReturnValue = ReturnValue + 1\nReturnValue = ReturnValue / 1\n",
+        {{"X", kDirectionInput}, {"K", kDirectionInput}});
+    bench::FormulaHost* host = new bench::FormulaHost(*formula);
+    bench::BenchObject* object = new bench::BenchObject;
+    BenchParameter* a = &host->parameter("A");
+    BenchParameter* b = &host->parameter("B");
+    BenchParameter* c = &host->parameter("C");
+    BenchParameter* d = &host->parameter("D");
+    BenchParameter* out1 = &host->parameter("OUT1");
+    BenchParameter* out2 = &host->parameter("OUT2");
+    double previous2 = 0;
+
+    CallsRunHost() {
+        BenchParameter& held = host->parameter("OBJ");
+        held.value.vt = VT_DISPATCH;
+        held.value.pdispVal = object;
+        object->AddRef();
+        object->elements = {0.5, 1.25, 2.0};
+    }
+    ~CallsRunHost() {
+        host->Release();
+        object->Release();
+        formula->Release();
+    }
+    CallsRunHost(const CallsRunHost&) = delete;
+    CallsRunHost& operator=(const CallsRunHost&) = delete;
+
+    void runFormula(int32_t i, double& sum1, double& sum2) {
+        const double x = i * 0.5, y = 1.25, z = (i % 3) + 0.5, w = (i % 4) - 1.0;
+        a->setReal(x);
+        b->setReal(y);
+        c->setReal(z);
+        d->setReal(w);
+        runChecked(*host, kFormulaRunScript);
+        const double expected1 = (x + y) * z * w + 1;
+        const double expected2 = expected1 > 0 ? expected1 / 2 : previous2;
+        check(i, expected1, expected2, sum1, sum2);
+    }
+    void runObject(int32_t i, double& sum1, double& sum2) {
+        const double x = i * 0.5, y = 1.25, z = (i % 3) + 0.5, w = (i % 4) - 1.0;
+        object->value = x;
+        object->scale = z;
+        a->setReal(y);
+        d->setReal(w);
+        runChecked(*host, kObjectRunScript);
+        const double expected1 = (x + y) * z;
+        const double expected2 = w > 0 ? expected1 / w + 1.25 : 0.0;
+        check(i, expected1, expected2, sum1, sum2);
+    }
+
+private:
+    void check(int32_t i, double expected1, double expected2, double& sum1, double& sum2) {
+        const double got1 = storedReal(*out1);
+        const double got2 = storedReal(*out2);
+        if (got1 != expected1 || got2 != expected2) abortRun("wrong outputs", format("run %d", i));
+        previous2 = got2;
+        sum1 += got1;
+        sum2 += got2;
+    }
+};
+
 // ---- benchmarks -------------------------------------------------------------------------
 
 uint64_t heapBlocksOfRun(BenchCalculation& host, const std::string& script) {
@@ -512,6 +584,32 @@ void wholeRuns(benchmark::State& state, SmallRunMember run, bool perThread) {
 
 void BM_SmallRun(benchmark::State& state) { wholeRuns(state, &SmallRunHost::run, true); }
 
+// Whole runs of a kept script that calls a formula or uses an object; heap blocks per run, and
+// of those the library's: all but the host's own.
+using CallsRunMember = void (CallsRunHost::*)(int32_t, double&, double&);
+void callsRuns(benchmark::State& state, CallsRunMember run) {
+    CallsRunHost calls;
+    double sum1 = 0, sum2 = 0;
+    int32_t i = 0;
+    uint64_t heap = 0, host = 0;
+    for (auto _ : state) {
+        i = i % kSmallRuns + 1;
+        const AllocationCounts before = allocationCounts();
+        const uint64_t hostBefore = bench::hostBlocks;
+        (calls.*run)(i, sum1, sum2);
+        heap += allocationCounts().heap - before.heap;
+        host += bench::hostBlocks - hostBefore;
+    }
+    benchmark::DoNotOptimize(sum1 + sum2);
+    state.SetItemsProcessed(state.iterations());
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["heap_per_run"] = static_cast<double>(heap) / runs;
+    state.counters["library_heap_per_run"] = static_cast<double>(heap - host) / runs;
+}
+
+void BM_FormulaRun(benchmark::State& state) { callsRuns(state, &CallsRunHost::runFormula); }
+void BM_ObjectRun(benchmark::State& state) { callsRuns(state, &CallsRunHost::runObject); }
+
 // Each run takes the next of round_robin's 1,000 texts: none is kept.
 void BM_RoundRobin(benchmark::State& state) {
     wholeRuns(state, &SmallRunHost::runRoundRobin, false);
@@ -523,6 +621,13 @@ std::string smallRunChecksum(int32_t runs) {
     SmallRunHost small;
     double sum1 = 0, sum2 = 0;
     for (int32_t i = 1; i <= runs; ++i) small.run(i, sum1, sum2);
+    return format("%.17g %.17g", sum1, sum2);
+}
+
+std::string callsChecksum(int32_t runs, CallsRunMember run) {
+    CallsRunHost calls;
+    double sum1 = 0, sum2 = 0;
+    for (int32_t i = 1; i <= runs; ++i) (calls.*run)(i, sum1, sum2);
     return format("%.17g %.17g", sum1, sum2);
 }
 
@@ -567,6 +672,10 @@ int runOnce(const std::string& request) {
     } else if (name == "round_robin") {
         done = count > 0 ? count : kSmallRuns;
         result = roundRobinChecksum(done);
+    } else if (name == "formula_run" || name == "object_run") {
+        done = count > 0 ? count : kSmallRuns;
+        result = callsChecksum(done, name == "formula_run" ? &CallsRunHost::runFormula
+                                                           : &CallsRunHost::runObject);
     } else {
         const Workload* found = nullptr;
         for (const Workload* workload : kLoops) {
@@ -685,6 +794,12 @@ int main(int argc, char** argv) {
     // Eight threads, the scaling target's count, where the machine has them; and all cores.
     if (cores > 8) smallRun->Threads(8);
     if (cores > 1) smallRun->Threads(cores);
+    benchmark::RegisterBenchmark("formula_run", BM_FormulaRun)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("object_run", BM_ObjectRun)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("round_robin", BM_RoundRobin)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()

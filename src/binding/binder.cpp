@@ -200,22 +200,6 @@ std::string formatKey(const char* format, const char* record, const char* field,
     raiseScriptError(InvalidParameter, context, position, name, reason.c_str());
 }
 
-// The BSTR of the thread's binding state of the name's length, filled with the name; null for
-// a name too long, or not ASCII, which the code page may convert to another length.
-BSTR requestedName(NameRequests& names, const char* name) {
-    size_t length = 0;
-    for (; name[length] != '\0'; ++length) {
-        if (length == NameRequests::kLongest || static_cast<unsigned char>(name[length]) >= 0x80) {
-            return nullptr;
-        }
-    }
-    BSTR& request = names.byLength[length];
-    if (request == nullptr) request = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-    if (request == nullptr) return nullptr;
-    for (size_t i = 0; i < length; ++i) request[i] = static_cast<OLECHAR>(name[i]);
-    return request;
-}
-
 // The BSTR the host is asked for the entry in. A kept script asks for its names again on every
 // run: the entry keeps its own, made at its first run after binding. Binding asks once, in a
 // BSTR of its own refilled for the name, so that a script that is not run again makes none.
@@ -342,8 +326,7 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
 
 ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
                                  int32_t position) {
-    BstrHolder key(bstrFromAnsi(name));
-    if (key.get() == nullptr) throw std::bad_alloc();
+    const NameForCall key(name);
     ICalcParameter* parameter = nullptr;
     const HRESULT given = guardedCall(
         context, position, [&] { return from->GetParameterByName(key.get(), &parameter); });
@@ -397,10 +380,6 @@ void bindTree(ScriptContext& context, SyntaxNode* list) {
         throw;
     }
     context.binder = nullptr;
-}
-
-NameRequests::~NameRequests() {
-    for (BSTR request : byLength) SysFreeString(request);
 }
 
 StatementBinder::StatementBinder(ScriptContext& context)

@@ -26,7 +26,8 @@ namespace {
 // innermost first, as binding's own holders drop them.
 class InstancesInUse {
 public:
-    InstancesInUse() = default;
+    // Its list is the transcript's, kept from one replay to the next.
+    explicit InstancesInUse(std::vector<ICalculation*>& held) : held_(held) { held_.clear(); }
     ~InstancesInUse() {
         while (!held_.empty()) pop();
     }
@@ -45,7 +46,7 @@ public:
     }
 
 private:
-    std::vector<ICalculation*> held_;
+    std::vector<ICalculation*>& held_;
 };
 
 bool sameNames(const std::vector<std::string>& listed, const BindingTranscript& transcript,
@@ -82,7 +83,7 @@ void replayBinding(ScriptContext& context) {
     // leave the calls unresolved.
     if (context.host == nullptr) throw BindingChanged{};
     EntryCursor entries(context);
-    InstancesInUse instances;
+    InstancesInUse instances(transcript.instances);
     for (const FormulaStep& step : transcript.steps) {
         entries.attachUpTo(step.entriesBefore);
         switch (step.kind) {

@@ -13,6 +13,8 @@
 
 #include "frontend/syntax_node.h"
 
+struct ICalculation;
+
 struct FormulaStep {
     enum Kind : uint8_t {
         Found,     // a named call's formula found
@@ -32,7 +34,9 @@ struct FormulaStep {
 struct BindingTranscript {
     std::vector<FormulaStep> steps;
     std::vector<std::string> names;
-    std::vector<std::string> listed;  // a replay's names, kept for the next
+    // A replay's names and formula instances, kept for the next.
+    std::vector<std::string> listed;
+    std::vector<ICalculation*> instances;
 };
 
 // Thrown by a replay that meets a formula whose parameters or directions changed since the

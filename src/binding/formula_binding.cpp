@@ -12,12 +12,6 @@ namespace {
 
 constexpr int32_t kFormulaCallWeight = 6;
 
-BSTR nameFor(const char* name) {
-    BSTR text = bstrFromAnsi(name);
-    if (text == nullptr) throw std::bad_alloc();
-    return text;
-}
-
 // The step of finding the call's formula, with the names binding listed.
 void recordFound(ScriptContext& context, const SyntaxNode* call,
                  const std::vector<std::string>* names) {
@@ -94,7 +88,7 @@ void findFormula(ScriptContext& context, const char* name, int32_t position,
                  FormulaInUse& formula) {
     formula.drop();
     if (context.host == nullptr) return;
-    BstrHolder text(nameFor(name));
+    const NameForCall text(name);
     ReleaseOnExit<IFormulaDefinition> definition;
     LONG several = 0;
     const HRESULT found = guardedCall(context, position, [&] {

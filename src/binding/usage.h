@@ -17,20 +17,9 @@
 #include <vector>
 
 #include "binding/parameter_table.h"
+#include "com/bstr_text.h"
 #include "frontend/syntax_node.h"
 #include "platform/win_types.h"
-
-// BSTRs that binding asks the host for names in, one of each length, refilled for each request
-// and kept with the thread's binding state (hostNameFor in binder.cpp).
-struct NameRequests {
-    static constexpr size_t kLongest = 31;
-    BSTR byLength[kLongest + 1] = {};
-
-    NameRequests() = default;
-    ~NameRequests();
-    NameRequests(const NameRequests&) = delete;
-    NameRequests& operator=(const NameRequests&) = delete;
-};
 
 struct BinderState {
     // The left spines waiting for their right children.

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "platform/code_page.h"
 #include "platform/ole_auto.h"
@@ -80,3 +81,47 @@ BSTR* BstrHolder::out() {
     text_ = nullptr;
     return &text_;
 }
+
+NameRequests::~NameRequests() {
+    for (BSTR request : byLength) SysFreeString(request);
+}
+
+BSTR requestedName(NameRequests& names, const char* name) {
+    size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        if (length == NameRequests::kLongest || static_cast<unsigned char>(name[length]) >= 0x80) {
+            return nullptr;
+        }
+    }
+    BSTR& request = names.byLength[length];
+    if (request == nullptr) request = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (request == nullptr) return nullptr;
+    for (size_t i = 0; i < length; ++i) request[i] = static_cast<OLECHAR>(name[i]);
+    return request;
+}
+
+namespace {
+
+// The empty text, for every thread: a BSTR passed in is only read.
+BSTR emptyText() {
+    static const BSTR empty = SysAllocStringLen(nullptr, 0);
+    return empty;
+}
+
+}  // namespace
+
+NameForCall::NameForCall(const char* name) {
+    if (*name == '\0' && (text_ = emptyText()) != nullptr) return;
+    requests_.emplace();
+    text_ = requestedName(requests_->get(), name);
+    if (text_ != nullptr) return;
+    text_ = bstrFromAnsi(name);
+    owned_ = true;
+    if (text_ == nullptr) throw std::bad_alloc();
+}
+
+NameForCall::~NameForCall() {
+    if (owned_) SysFreeString(text_);
+}
+
+void releaseNameRequests() { releaseThreadScratch<NameRequests>(); }

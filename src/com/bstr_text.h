@@ -2,8 +2,10 @@
 #ifndef COM_BSTR_TEXT_H
 #define COM_BSTR_TEXT_H
 
+#include <optional>
 #include <string>
 
+#include "base/thread_scratch.h"
 #include "platform/win_types.h"
 
 // A new BSTR of the narrow text (null text gives an empty BSTR); null when allocation fails.
@@ -34,5 +36,40 @@ public:
 private:
     BSTR text_ = nullptr;
 };
+
+// BSTRs to pass names in, one of each length, refilled for each request: a name passed to a
+// host or an object for one call needs no BSTR of its own.
+struct NameRequests {
+    static constexpr size_t kLongest = 31;
+    BSTR byLength[kLongest + 1] = {};
+
+    NameRequests() = default;
+    ~NameRequests();
+    NameRequests(const NameRequests&) = delete;
+    NameRequests& operator=(const NameRequests&) = delete;
+    void clear() {}  // what it holds is refilled for each request
+};
+
+// The BSTR of the name's length, filled with the name; null for a name too long, or not
+// ASCII, which the code page may convert to another length.
+BSTR requestedName(NameRequests& names, const char* name);
+
+// The name as a BSTR for one call: the thread's of its length, refilled, or a new one where
+// none serves. Raises std::bad_alloc when it cannot be made.
+class NameForCall {
+public:
+    explicit NameForCall(const char* name);
+    ~NameForCall();
+    NameForCall(const NameForCall&) = delete;
+    NameForCall& operator=(const NameForCall&) = delete;
+    BSTR get() const { return text_; }
+
+private:
+    std::optional<ScratchInUse<NameRequests>> requests_;  // taken only for a name not empty
+    BSTR text_ = nullptr;
+    bool owned_ = false;
+};
+// Frees the calling thread's BSTRs of NameForCall, at the thread's or the module's end.
+void releaseNameRequests();
 
 #endif

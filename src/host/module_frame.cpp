@@ -2,19 +2,22 @@
 // exports: the COM server trio and the naming mode.
 #include "binding/binder.h"
 #include "catalogue/connections.h"
+#include "com/bstr_text.h"
 #include "frontend/lexer.h"
 #include "frontend/script_context.h"
 #include "com/export_guard.h"
 #include "host/handle_map.h"
 #include "host/kept_scripts.h"
 #include "interp/code.h"
+#include "interp/formula_calls.h"
 #include "platform/afx_module.h"
 #include "zentrel/zentrel.h"
 
 namespace {
 
 void (*const kThreadReleases[])() = {&releaseKeptScriptStore, &releaseBinderLists,
-                                     &releaseCompileLists};
+                                     &releaseCompileLists, &releaseNameRequests,
+                                     &releaseFormulaCallLists};
 
 class CZentrelApp : public CWinApp {
 public:

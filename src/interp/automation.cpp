@@ -163,8 +163,7 @@ HRESULT invoke(ScriptContext& context, Invocation& call, CallParameters& paramet
 
 // The member's DISPID, raising error 39 at the name when the object has none of that name.
 DISPID lookUpMember(ScriptContext& context, IDispatch* object, const SyntaxNode* name) {
-    BstrHolder text(bstrFromAnsi(name->value.text));
-    if (text.get() == nullptr) throw std::bad_alloc();
+    const NameForCall text(name->value.text);
     LPOLESTR names[] = {text.get()};
     DISPID member = DISPID_UNKNOWN;
     HRESULT found = E_FAIL;

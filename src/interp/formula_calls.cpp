@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/thread_scratch.h"
 #include "binding/binder.h"
 #include "binding/formula_binding.h"
 #include "com/bstr_text.h"
@@ -73,14 +74,16 @@ bool readBack(const Argument& argument) {
            (argument.direction == Output_Token || argument.direction == Input_Output_Token);
 }
 
-BSTR newText(const std::string& text) {
-    BSTR made = bstrFromAnsi(text.c_str(), text.size());
-    if (made == nullptr) throw std::bad_alloc();
-    return made;
-}
-
 using TextSetter = HRESULT (STDMETHODCALLTYPE ICalcParameter::*)(BSTR);
 using TextGetter = HRESULT (STDMETHODCALLTYPE ICalcParameter::*)(BSTR*);
+
+// The lists of one call, kept by the thread from call to call; a call made while another runs
+// (a formula's own script calling a formula) gets lists of its own.
+struct FormulaCallLists {
+    std::vector<std::string> names;
+    std::vector<Argument> arguments;
+    void clear() { arguments.clear(); }
+};
 
 class FormulaRun {
 public:
@@ -214,7 +217,7 @@ public:
 
 private:
     static void putText(ICalcParameter* target, TextSetter setter, const std::string& text) {
-        BstrHolder given(newText(text));
+        const NameForCall given(text.c_str());
         (target->*setter)(given.get());
     }
     static void getText(ICalcParameter* source, TextGetter getter, std::string& text) {
@@ -254,9 +257,10 @@ void runFormulaCall(const HookCall& call, CalcValue* result) {
     FormulaInUse formula;
     findFormula(context, name, node->position, formula);
     if (formula.get() == nullptr) return;
-    std::vector<std::string> names;
+    ScratchInUse<FormulaCallLists> lists;
+    std::vector<std::string>& names = lists.get().names;
     listParameterNames(context, formula.get(), node->position, names);
-    std::vector<Argument> arguments;
+    std::vector<Argument>& arguments = lists.get().arguments;
     pairArguments(node, names, arguments);
     FormulaRun run(call, formula.get());
     if (named) run.resetToDefaults(names);
@@ -278,3 +282,5 @@ void runFormulaCall(const HookCall& call, CalcValue* result) {
     }
     if (result != nullptr) run.readReturnValue(*result);
 }
+
+void releaseFormulaCallLists() { releaseThreadScratch<FormulaCallLists>(); }
