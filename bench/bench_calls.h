@@ -7,12 +7,38 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_host.h"
 #include "zentrel/zentrel.h"
 
 namespace bench {
+
+// An ASCII name in UTF-16, upper-cased, to give and compare without converting.
+class WideName {
+public:
+    explicit WideName(const std::string& name) {
+        for (char c : name) {
+            text_.push_back(static_cast<OLECHAR>(c));
+            upper_.push_back(static_cast<OLECHAR>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+        }
+    }
+    BSTR copy() const { return SysAllocStringLen(text_.data(), static_cast<UINT>(text_.size())); }
+    bool matches(const OLECHAR* other, UINT length) const {
+        if (length != upper_.size()) return false;
+        for (UINT i = 0; i < length; ++i) {
+            OLECHAR u = other[i];
+            if (u >= 'a' && u <= 'z') u = static_cast<OLECHAR>(u - 'a' + 'A');
+            if (u != upper_[i]) return false;
+        }
+        return true;
+    }
+
+private:
+    std::u16string text_;
+    std::u16string upper_;
+};
 
 inline bool sameAscii(const std::string& a, const OLECHAR* b, UINT length) {
     if (a.size() != length) return false;
@@ -31,14 +57,15 @@ inline bool sameAscii(const std::string& a, const OLECHAR* b, UINT length) {
 class FormulaParameter : public BenchParameter {
 public:
     FormulaParameter(std::string parameterName, SHORT parameterDirection, const bool* running)
-        : BenchParameter(std::move(parameterName)), direction(parameterDirection),
+        : BenchParameter(std::move(parameterName)), direction(parameterDirection), wide(name),
           running_(running) {}
     const SHORT direction;
+    const WideName wide;
     LONG written = 0;
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* text) override {
         ++hostBlocks;
-        *text = bstrFromAnsi(name.c_str());
+        *text = wide.copy();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Direction(SHORT* result) override {
@@ -117,7 +144,7 @@ public:
         HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** result) override {
             const UINT length = SysStringLen(name);
             for (FormulaParameter* parameter : formula_.parameters) {
-                if (sameAscii(parameter->name, name, length)) {
+                if (parameter->wide.matches(name, length)) {
                     parameter->AddRef();
                     *result = parameter;
                     return S_OK;
