@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "com/bstr_text.h"
+#include "hostkit/fault_plan.h"
 #include "hostkit/host_base.h"
 #include "platform/ole_auto.h"
 
@@ -352,6 +353,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
                                             DISPID* ids) override {
+        HOSTKIT_FAULT_POINT();
         if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
         NameLookup lookup;
         BSTR first = SysAllocString(names[0]);
@@ -374,6 +376,7 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags,
                                      DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                      UINT* argError) override {
+        HOSTKIT_FAULT_POINT();
         Invocation logged;
         logged.member = member;
         logged.name = nameOf(member);
@@ -531,31 +534,43 @@ public:
     std::vector<std::string> puts;
 
     HRESULT STDMETHODCALLTYPE get_Value(VARIANT* result) override {
+        HOSTKIT_FAULT_POINT();
         if (result == nullptr) return E_POINTER;
         give(result, value.get());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Value(VARIANT given) override {
+        HOSTKIT_FAULT_POINT();
         puts.emplace_back("Value");
         value = Variant(given);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Level(SHORT* result) override { return copyOut(level, result); }
+    HRESULT STDMETHODCALLTYPE get_Level(SHORT* result) override {
+        HOSTKIT_FAULT_POINT();
+        return copyOut(level, result);
+    }
     HRESULT STDMETHODCALLTYPE put_Level(SHORT given) override {
+        HOSTKIT_FAULT_POINT();
         puts.emplace_back("Level");
         level = given;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_Status(SHORT* result) override { return copyOut(status, result); }
+    HRESULT STDMETHODCALLTYPE get_Status(SHORT* result) override {
+        HOSTKIT_FAULT_POINT();
+        return copyOut(status, result);
+    }
     HRESULT STDMETHODCALLTYPE put_Status(SHORT given) override {
+        HOSTKIT_FAULT_POINT();
         puts.emplace_back("Status");
         status = given;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Timestamp(DATE* result) override {
+        HOSTKIT_FAULT_POINT();
         return copyOut(timestamp, result);
     }
     HRESULT STDMETHODCALLTYPE put_Timestamp(DATE given) override {
+        HOSTKIT_FAULT_POINT();
         puts.emplace_back("Timestamp");
         timestamp = given;
         return S_OK;

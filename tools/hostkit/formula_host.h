@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "com/bstr_text.h"
+#include "hostkit/fault_plan.h"
 #include "hostkit/host_base.h"
 #include "platform/ole_auto.h"
 #include "zentrel/zentrel.h"
@@ -62,20 +63,24 @@ public:
     std::vector<std::string>* calls = nullptr;
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* text) override {
+        HOSTKIT_FAULT_POINT(text);
         note("name");
         return give(name, text);
     }
     HRESULT STDMETHODCALLTYPE get_Direction(SHORT* result) override {
+        HOSTKIT_FAULT_POINT(result);
         note("direction");
         *result = direction;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_DefaultValue(VARIANT* result) override {
+        HOSTKIT_FAULT_POINT(result);
         note("default");
         return VariantCopy(result, &defaultValue);
     }
     HRESULT STDMETHODCALLTYPE GetValue(VARIANT* result, SHORT* resultLevel, SHORT* resultStatus,
                                        DATE* resultTime) override {
+        HOSTKIT_FAULT_POINT(result);
         note("get");
         if (result != nullptr) VariantCopy(result, &value);
         if (resultLevel != nullptr) *resultLevel = level;
@@ -85,6 +90,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetValue(VARIANT* given, SHORT* givenLevel, SHORT* givenStatus,
                                        DATE* givenTime) override {
+        HOSTKIT_FAULT_POINT();
         note(given != nullptr ? "set" : "set quality");
         if (given != nullptr) VariantCopy(&value, given);
         if (givenLevel != nullptr) level = *givenLevel;
@@ -94,46 +100,77 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetRecordRef(LONG* record, LONG* field, LONG* third) override {
+        HOSTKIT_FAULT_POINT();
         *record = recordId;
         *field = fieldTag;
         *third = recordAux;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE PutRecordRef(LONG* record, LONG* field, LONG* third) override {
+        HOSTKIT_FAULT_POINT();
         recordId = *record;
         fieldTag = *field;
         recordAux = *third;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_WrittenByFormula(LONG* result) override {
+        HOSTKIT_FAULT_POINT();
         note("written");
         *result = writtenByFormula;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_HostIntegerA(LONG* result) override {
+        HOSTKIT_FAULT_POINT();
         *result = hostIntegerA;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_HostIntegerA(LONG given) override {
+        HOSTKIT_FAULT_POINT();
         hostIntegerA = given;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_HostIntegerB(LONG* result) override {
+        HOSTKIT_FAULT_POINT();
         *result = hostIntegerB;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_HostIntegerB(LONG given) override {
+        HOSTKIT_FAULT_POINT();
         hostIntegerB = given;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_HostText1(BSTR* text) override { return give(hostText[0], text); }
-    HRESULT STDMETHODCALLTYPE get_HostText2(BSTR* text) override { return give(hostText[1], text); }
-    HRESULT STDMETHODCALLTYPE get_HostText3(BSTR* text) override { return give(hostText[2], text); }
-    HRESULT STDMETHODCALLTYPE get_HostText4(BSTR* text) override { return give(hostText[3], text); }
-    HRESULT STDMETHODCALLTYPE put_HostText1(BSTR text) override { return take(hostText[0], text); }
-    HRESULT STDMETHODCALLTYPE put_HostText2(BSTR text) override { return take(hostText[1], text); }
-    HRESULT STDMETHODCALLTYPE put_HostText3(BSTR text) override { return take(hostText[2], text); }
-    HRESULT STDMETHODCALLTYPE put_HostText4(BSTR text) override { return take(hostText[3], text); }
+    HRESULT STDMETHODCALLTYPE get_HostText1(BSTR* text) override {
+        HOSTKIT_FAULT_POINT(text);
+        return give(hostText[0], text);
+    }
+    HRESULT STDMETHODCALLTYPE get_HostText2(BSTR* text) override {
+        HOSTKIT_FAULT_POINT(text);
+        return give(hostText[1], text);
+    }
+    HRESULT STDMETHODCALLTYPE get_HostText3(BSTR* text) override {
+        HOSTKIT_FAULT_POINT(text);
+        return give(hostText[2], text);
+    }
+    HRESULT STDMETHODCALLTYPE get_HostText4(BSTR* text) override {
+        HOSTKIT_FAULT_POINT(text);
+        return give(hostText[3], text);
+    }
+    HRESULT STDMETHODCALLTYPE put_HostText1(BSTR text) override {
+        HOSTKIT_FAULT_POINT();
+        return take(hostText[0], text);
+    }
+    HRESULT STDMETHODCALLTYPE put_HostText2(BSTR text) override {
+        HOSTKIT_FAULT_POINT();
+        return take(hostText[1], text);
+    }
+    HRESULT STDMETHODCALLTYPE put_HostText3(BSTR text) override {
+        HOSTKIT_FAULT_POINT();
+        return take(hostText[2], text);
+    }
+    HRESULT STDMETHODCALLTYPE put_HostText4(BSTR text) override {
+        HOSTKIT_FAULT_POINT();
+        return take(hostText[3], text);
+    }
 
 private:
     void note(const char* call) const {
@@ -159,10 +196,12 @@ public:
         for (Parameter* parameter : items_) parameter->Release();
     }
     HRESULT STDMETHODCALLTYPE get_Count(LONG* count) override {
+        HOSTKIT_FAULT_POINT();
         *count = static_cast<LONG>(items_.size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Item(LONG index, IUnknown** item) override {
+        HOSTKIT_FAULT_POINT(item);
         if (index < 1 || static_cast<size_t>(index) > items_.size()) {
             *item = nullptr;
             return E_INVALIDARG;
@@ -209,6 +248,7 @@ public:
     std::vector<Parameter*> parameters;  // one reference each; the return value first
 
     HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** result) override {
+        HOSTKIT_FAULT_POINT(result);
         const std::string wanted = ansiFromBstr(name);
         note("parameter " + wanted);
         for (Parameter* parameter : parameters) {
@@ -222,12 +262,14 @@ public:
         return E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE get_Parameters(IParameterCollection** result) override {
+        HOSTKIT_FAULT_POINT(result);
         note("parameters");
         *result = new ParameterList(parameters);
         return S_OK;
     }
     // Runs the formula's script with this instance as the calculation.
     HRESULT STDMETHODCALLTYPE Execute() override {
+        HOSTKIT_FAULT_POINT();
         note("execute");
         message.clear();
         state_->running = true;
@@ -238,6 +280,7 @@ public:
     HRESULT STDMETHODCALLTYPE FindFormula(BSTR name, IFormulaDefinition** definition,
                                           LONG* several) override;
     HRESULT STDMETHODCALLTYPE EndUse() override {
+        HOSTKIT_FAULT_POINT();
         note("end use");
         ++state_->endUses;
         return S_OK;
@@ -256,6 +299,7 @@ public:
         : state_(std::move(state)), libraries_(libraries) {}
     // No instance of a formula that is running: a formula that calls itself is caught so.
     HRESULT STDMETHODCALLTYPE GetInstance(ICalculation** instance, LONG) override {
+        HOSTKIT_FAULT_POINT(instance);
         *instance = state_->running ? nullptr : new FormulaInstance(state_, libraries_);
         return S_OK;
     }
@@ -278,6 +322,7 @@ public:
     }
     // ICalculation's FindFormula, for the calculations that use these libraries.
     HRESULT find(BSTR name, IFormulaDefinition** definition, LONG* several) {
+        HOSTKIT_FAULT_POINT(definition);
         const std::string wanted = ansiFromBstr(name);
         if (calls != nullptr) calls->push_back("find " + wanted);
         std::shared_ptr<FormulaState> found;
