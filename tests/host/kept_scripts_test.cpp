@@ -1,6 +1,6 @@
-// The kept-script store: a run of a kept script must be indistinguishable, to the host, from a
-// run that parses afresh; only clean, formula-free runs are kept; and a thread's store goes
-// with the thread.
+// The kept-script store: a run of a kept script must be indistinguishable, to the host, its
+// formulas and its objects, from a run that parses afresh; only clean runs are kept; and a
+// thread's store goes with the thread.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,6 +10,7 @@
 
 #include "frontend/script_context.h"
 #include "host/kept_scripts.h"
+#include "hostkit/automation_host.h"
 #include "support/fake_host.h"
 #include "zentrel/zentrel.h"
 
@@ -50,9 +51,33 @@ struct Inputs {
     std::set<std::string> refused;
 };
 
+// The formulas the scripts call: one with an input and an output, one with an input.
+hostkit::FormulaLibraries& keptFormulas() {
+    static hostkit::FormulaLibraries* const formulas = [] {
+        auto* made = new hostkit::FormulaLibraries;
+        made->add(0, {"Twice", "ReturnValue = X * 2\nHALF = X / 2\n",
+                      {{"X", kDirectionInput}, {"HALF", kDirectionOutput}}});
+        made->add(0, {"Same", "ReturnValue = X\n", {{"X", kDirectionInput}}});
+        return made;
+    }();
+    return *formulas;
+}
+
 std::string runOnce(const std::string& script, const Inputs& inputs,
                     const std::set<std::string>& names) {
     auto* host = new LoggingCalculation;
+    // Formulas, whose every call is logged, and an object whose Value starts at 5.
+    hostkit::FormulaLibraries& formulas = keptFormulas();
+    std::vector<std::string> formulaCalls;
+    formulas.calls = &formulaCalls;
+    host->libraries = &formulas;
+    hostkit::Census census;
+    auto* object = new hostkit::PropertyObject(census);
+    object->value = hostkit::Variant::i4(5);
+    VARIANT& held = host->parameter("OBJ").held.value;
+    held.vt = VT_DISPATCH;
+    held.pdispVal = object;
+    object->AddRef();
     if (inputs.a == static_cast<LONG>(inputs.a)) {
         testing_support::setInteger(host->parameter("A"), static_cast<LONG>(inputs.a));
     } else {
@@ -65,6 +90,13 @@ std::string runOnce(const std::string& script, const Inputs& inputs,
     execute_zentrel_exx(host, 0, script.c_str(), 0, 0);
     std::string out = host->outcome(names);
     host->Release();
+    formulas.calls = nullptr;
+    for (const std::string& call : formulaCalls) out += " | " + call;
+    out += " | OBJ.Value " + hostkit::describe(object->value.get()) + " calls " +
+           std::to_string(object->invocations.size());
+    object->Release();
+    EXPECT_EQ(census.alive(), 0);
+    EXPECT_EQ(formulas.liveInstances(), 0);
     return out;
 }
 
@@ -86,6 +118,9 @@ const char* const kScripts[] = {
     "B.STATUS = QSTATUS_GOOD\nT = B.TIMESTAMP\nU = A & \"x\"\n",
     "T = A / (A - A)\nU = \"1.5\" + A\n",
     "T = 0.5\nFOR I = 1 TO 3\n    T = T + A * I\n    IF A * I > 5 THEN\n        U = U + 1\n    ENDIF\nNEXT\n",
+    "T = Twice(A, K) + Same(X := B)\nU = OBJ.Value * Same(Twice(A, I))\nOBJ.Value = T\n",
+    "FOR I = 1 TO 2\n    T = T + Twice(I, K) + OBJ.Value\nNEXT\nOBJ.Value = Same(T)\n",
+    "T = Twice(A, K)\nU = OBJ.Missing\n",  // an error after a formula call
 };
 
 TEST(KeptScripts, RunAsIfParsedAfresh) {
