@@ -191,14 +191,6 @@ std::string formatKey(const char* format, const char* record, const char* field,
     return key;
 }
 
-// The host's (or a formula's) parameter object of that name, one reference taken; a refusal
-// is an invalid parameter at the position.
-[[noreturn]] void refuseParameter(ScriptContext& context, ICalcParameter* parameter,
-                                  const char* name, int32_t position) {
-    if (parameter != nullptr) parameter->Release();
-    const std::string reason = std::string("Error getting parameter \"") + name + "\"";
-    raiseScriptError(InvalidParameter, context, position, name, reason.c_str());
-}
 
 // The BSTR the host is asked for the entry in. A kept script asks for its names again on every
 // run: the entry keeps its own, made at its first run after binding. Binding asks once, in a
@@ -213,6 +205,13 @@ BSTR hostNameFor(ScriptContext& context, ParameterEntry& entry) {
 
 
 }  // namespace
+
+void refuseParameter(ScriptContext& context, ICalcParameter* parameter, const char* name,
+                     int32_t position) {
+    if (parameter != nullptr) parameter->Release();
+    const std::string reason = std::string("Error getting parameter \"") + name + "\"";
+    raiseScriptError(InvalidParameter, context, position, name, reason.c_str());
+}
 
 void attachHostParameter(ScriptContext& context, ParameterEntry& entry) {
     if (context.simpleCalc != 0 || context.host == nullptr || context.heldReport != nullptr) {
@@ -334,12 +333,10 @@ ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, con
     return parameter;
 }
 
-TokenKind argumentDirection(ScriptContext& context, const char* parameterName,
-                            ICalculation* formula, int32_t position) {
+TokenKind directionOf(ScriptContext& context, ICalcParameter* given, int32_t position) {
     SHORT direction = 0;
     {
-        ReleaseOnExit<ICalcParameter> parameter(
-            requestParameter(context, formula, parameterName, position));
+        ReleaseOnExit<ICalcParameter> parameter(given);
         if (parameter.get() == nullptr) return Exp_List;
         guardedCall(context, position, [&] { return parameter.get()->get_Direction(&direction); });
     }
@@ -352,9 +349,10 @@ TokenKind argumentDirection(ScriptContext& context, const char* parameterName,
 }
 
 TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
-                       ICalculation* formula, int32_t position) {
+                       ICalculation* formula, int32_t position, int32_t listedIndex) {
     const int32_t before = entriesMade(context);
-    const TokenKind direction = argumentDirection(context, parameterName, formula, position);
+    const TokenKind direction =
+        directionOf(context, requestParameter(context, formula, parameterName, position), position);
     BindingTranscript& transcript = transcriptOf(context);
     FormulaStep step{};
     step.kind = FormulaStep::Argument;
@@ -363,6 +361,7 @@ TokenKind bindArgument(ScriptContext& context, const char* parameterName, Syntax
     step.position = position;
     step.firstName = static_cast<uint32_t>(transcript.names.size());
     step.nameCount = 1;
+    step.listedIndex = listedIndex;
     transcript.names.emplace_back(parameterName);
     transcript.steps.push_back(step);
     if (direction == Input_Token || direction == Input_Output_Token) bindNode(context, argument);

@@ -65,6 +65,11 @@ auto guardedCall(ScriptContext& context, int32_t position, Call call) {
     }
 }
 
+// A calculation refused the parameter of that name: error 16 at position, after releasing
+// what it gave, if anything.
+[[noreturn]] void refuseParameter(ScriptContext& context, ICalcParameter* parameter,
+                                  const char* name, int32_t position);
+
 // The parameter of that name of a calculation (the host's or a formula's), one reference
 // taken, or null when it answers with none; a refusal is error 16 at position, an exception
 // out of it error 36.
@@ -75,10 +80,9 @@ ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, con
 // when the host refuses it.
 void attachHostParameter(ScriptContext& context, ParameterEntry& entry);
 
-// The kind of the link of an argument that goes to the formula's parameter of that name, by
-// the parameter's direction; Exp_List for none.
-TokenKind argumentDirection(ScriptContext& context, const char* parameterName,
-                            ICalculation* formula, int32_t position);
+// The kind of the link of an argument that goes to the parameter given (released here), by
+// its direction; Exp_List for none.
+TokenKind directionOf(ScriptContext& context, ICalcParameter* parameter, int32_t position);
 
 // Finds or creates the entry of a Name, Colon or TimeShift node and sets node->parameter.
 ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node);
@@ -87,9 +91,10 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node);
 
 // Binds one formula argument (null when left out) by the direction of the formula's parameter
 // of that name and returns the kind for its list link (Input_Token, Output_Token,
-// Input_Output_Token or Exp_List); errors are raised at position.
+// Input_Output_Token or Exp_List); errors are raised at position. listedIndex is the name's
+// place in the formula's listed names, for a positional argument; -1 for a named one.
 TokenKind bindArgument(ScriptContext& context, const char* parameterName, SyntaxNode* argument,
-                       ICalculation* formula, int32_t position);
+                       ICalculation* formula, int32_t position, int32_t listedIndex);
 
 // The two ways an expression is bound, for the formula-call binding.
 void bindExpression(ScriptContext& context, SyntaxNode* node);

@@ -39,6 +39,7 @@ public:
         held_.push_back(found.release());
     }
     ICalculation* top() const { return held_.empty() ? nullptr : held_.back(); }
+    size_t depth() const { return held_.size(); }
     void pop() {
         FormulaInUse dropping;
         dropping.take(held_.back());
@@ -49,13 +50,21 @@ private:
     std::vector<ICalculation*>& held_;
 };
 
-bool sameNames(const std::vector<std::string>& listed, const BindingTranscript& transcript,
+bool sameNames(const ListedNames& listed, const BindingTranscript& transcript,
                const FormulaStep& step) {
     if (listed.size() != step.nameCount) return false;
     for (size_t i = 0; i < listed.size(); ++i) {
-        if (listed[i] != transcript.names[step.firstName + i]) return false;
+        if (!listed.is(i, transcript.names[step.firstName + i])) return false;
     }
     return true;
+}
+
+// The listing of the calls replayed at that depth, made the first time one is that deep.
+ListedNames& listingAt(BindingTranscript& transcript, size_t depth) {
+    while (transcript.listings.size() <= depth) {
+        transcript.listings.push_back(std::make_unique<ListedNames>());
+    }
+    return *transcript.listings[depth];
 }
 
 // Takes the host parameters of the entries binding made before the step, in the table's order.
@@ -93,15 +102,23 @@ void replayBinding(ScriptContext& context) {
             findFormula(context, step.formula, step.position, found);
             instances.push(found);
             if (step.kind == FormulaStep::Found) break;
-            listParameterNames(context, instances.top(), step.position, transcript.listed);
-            if (!sameNames(transcript.listed, transcript, step)) throw BindingChanged{};
+            ListedNames& listed = listingAt(transcript, instances.depth());
+            listParameterNames(context, instances.top(), step.position, listed);
+            if (!sameNames(listed, transcript, step)) throw BindingChanged{};
             break;
         }
         case FormulaStep::Argument: {
-            const std::string& name = transcript.names[step.firstName];
-            const TokenKind direction =
-                argumentDirection(context, name.c_str(), instances.top(), step.position);
-            if (direction != step.direction) throw BindingChanged{};
+            // A positional argument's parameter is asked for in the text the host listed.
+            ICalcParameter* parameter =
+                step.listedIndex >= 0
+                    ? requestListedParameter(context, instances.top(),
+                                             listingAt(transcript, instances.depth()),
+                                             static_cast<size_t>(step.listedIndex), step.position)
+                    : requestParameter(context, instances.top(),
+                                       transcript.names[step.firstName].c_str(), step.position);
+            if (directionOf(context, parameter, step.position) != step.direction) {
+                throw BindingChanged{};
+            }
             break;
         }
         case FormulaStep::Dropped: instances.pop(); break;

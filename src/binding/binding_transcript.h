@@ -8,9 +8,11 @@
 #define BINDING_BINDING_TRANSCRIPT_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "binding/formula_binding.h"
 #include "frontend/syntax_node.h"
 
 struct ICalculation;
@@ -29,13 +31,15 @@ struct FormulaStep {
     const char* formula;     // Found, Listed: the formula's name, tree or pool text
     uint32_t firstName;      // Listed: its names in the transcript's names; Argument: the
     uint32_t nameCount;      // parameter's (one)
+    int32_t listedIndex;     // Argument: its name's place in the call's listing; -1: named
 };
 
 struct BindingTranscript {
     std::vector<FormulaStep> steps;
     std::vector<std::string> names;
-    // A replay's names and formula instances, kept for the next.
-    std::vector<std::string> listed;
+    // A replay's listings, one for each call being replayed within another, and formula
+    // instances, kept for the next replay.
+    std::vector<std::unique_ptr<ListedNames>> listings;
     std::vector<ICalculation*> instances;
 };
 

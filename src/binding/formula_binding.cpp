@@ -39,14 +39,17 @@ void recordDropped(ScriptContext& context, const SyntaxNode* call) {
 
 void bindPositional(ScriptContext& context, SyntaxNode* call, ICalculation* formula) {
     const char* name = call->left->value.text;
+    ListedNames listed;
+    listParameterNames(context, formula, call->position, listed);
     std::vector<std::string> names;
-    listParameterNames(context, formula, call->position, names);
+    for (size_t i = 0; i < listed.size(); ++i) names.push_back(listed.name(i));
     recordFound(context, call, &names);
     size_t next = 1;
     SyntaxNode* link = call->right;
     for (; link != nullptr && next < names.size(); link = link->right, ++next) {
         link->kind = bindArgument(context, names[next].c_str(), link->left, formula,
-                                  link->left != nullptr ? link->left->position : link->position);
+                                  link->left != nullptr ? link->left->position : link->position,
+                                  static_cast<int32_t>(next));
     }
     if (link != nullptr) raiseScriptError(TooManyParameters, context, call->position, name, "");
     if (next < names.size()) raiseScriptError(TooFewParameters, context, call->position, name, "");
@@ -62,7 +65,8 @@ void bindNamed(ScriptContext& context, SyntaxNode* call, ICalculation* formula) 
         }
         link->kind = bindArgument(context, parameter->value.text, named->right, formula,
                                   named->right != nullptr ? named->right->position
-                                                          : parameter->position);
+                                                          : parameter->position,
+                                  -1);
     }
 }
 
@@ -104,31 +108,83 @@ void findFormula(ScriptContext& context, const char* name, int32_t position,
     if (instance == nullptr) raiseScriptError(RecursiveFormulaCall, context, position, name, "");
 }
 
+void ListedNames::clear() {
+    for (BSTR text : texts_) SysFreeString(text);
+    texts_.clear();
+    converted_.clear();
+}
+
+void ListedNames::add(BSTR text) {
+    try {
+        if (names_.size() <= texts_.size()) names_.resize(texts_.size() + 1);
+        texts_.reserve(texts_.size() + 1);
+        converted_.push_back(false);
+    } catch (...) {
+        SysFreeString(text);
+        throw;
+    }
+    texts_.push_back(text);
+}
+
+const std::string& ListedNames::name(size_t index) {
+    if (!converted_[index]) {
+        ansiFromBstr(texts_[index], names_[index]);
+        converted_[index] = true;
+    }
+    return names_[index];
+}
+
+bool ListedNames::is(size_t index, const std::string& narrow) const {
+    const BSTR text = texts_[index];
+    const size_t length = text != nullptr ? SysStringLen(text) : 0;
+    bool ascii = true;
+    for (const char c : narrow) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (size_t i = 0; ascii && i < length; ++i) ascii = text[i] < 0x80;
+    // Other texts go through the code page, as a conversion would take them.
+    if (!ascii) return ansiFromBstr(text) == narrow;
+    if (length != narrow.size()) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != static_cast<unsigned char>(narrow[i])) return false;
+    }
+    return true;
+}
+
 void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t position,
-                        std::vector<std::string>& names) {
+                        ListedNames& names) {
     ReleaseOnExit<IParameterCollection> collection;
     names.clear();
     guardedCall(context, position, [&] { return formula->get_Parameters(collection.out()); });
     if (collection.get() == nullptr) return;
     LONG count = 0;
     guardedCall(context, position, [&] { return collection.get()->get_Count(&count); });
-    names.resize(count > 0 ? static_cast<size_t>(count) : 0);
     for (LONG index = 1; index <= count; ++index) {
         ReleaseOnExit<ICalcParameter> parameter;
         {
             ReleaseOnExit<IUnknown> item;
             guardedCall(context, position, [&] { return collection.get()->Item(index, item.out()); });
-            if (item.get() == nullptr) continue;
-            guardedCall(context, position, [&] {
-                return item.get()->QueryInterface(IID_ICalcParameter,
-                                                  reinterpret_cast<void**>(parameter.out()));
-            });
+            if (item.get() != nullptr) {
+                guardedCall(context, position, [&] {
+                    return item.get()->QueryInterface(IID_ICalcParameter,
+                                                      reinterpret_cast<void**>(parameter.out()));
+                });
+            }
         }
-        if (parameter.get() == nullptr) continue;
         BstrHolder name;
-        guardedCall(context, position, [&] { return parameter.get()->get_Name(name.out()); });
-        ansiFromBstr(name.get(), names[static_cast<size_t>(index - 1)]);
+        if (parameter.get() != nullptr) {
+            guardedCall(context, position, [&] { return parameter.get()->get_Name(name.out()); });
+        }
+        names.add(name.release());
     }
+}
+
+ICalcParameter* requestListedParameter(ScriptContext& context, ICalculation* formula,
+                                       ListedNames& names, size_t index, int32_t position) {
+    ICalcParameter* parameter = nullptr;
+    const HRESULT given = guardedCall(context, position, [&] {
+        return formula->GetParameterByName(names.text(index), &parameter);
+    });
+    if (given != S_OK) refuseParameter(context, parameter, names.name(index).c_str(), position);
+    return parameter;
 }
 
 void bindFormulaCall(ScriptContext& context, SyntaxNode* call) {

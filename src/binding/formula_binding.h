@@ -41,10 +41,38 @@ private:
 void findFormula(ScriptContext& context, const char* name, int32_t position,
                  FormulaInUse& formula);
 
-// The names of the formula's parameters in the host's order, the return value's first; an
-// absent item gives an empty name.
+// The names of a formula's parameters as the host listed them: its texts, kept to ask for the
+// parameters in as they came, and their narrow forms, made when first asked for.
+class ListedNames {
+public:
+    ListedNames() = default;
+    ~ListedNames() { clear(); }
+    ListedNames(const ListedNames&) = delete;
+    ListedNames& operator=(const ListedNames&) = delete;
+
+    void clear();
+    // Takes the text (null for an absent item: an empty name).
+    void add(BSTR text);
+    size_t size() const { return texts_.size(); }
+    BSTR text(size_t index) const { return texts_[index]; }
+    const std::string& name(size_t index);
+    // Whether the name is that narrow text, compared without converting where both are ASCII.
+    bool is(size_t index, const std::string& narrow) const;
+
+private:
+    std::vector<BSTR> texts_;
+    std::vector<std::string> names_;  // for those asked for
+    std::vector<bool> converted_;
+};
+
+// The names of the formula's parameters in the host's order, the return value's first.
 void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t position,
-                        std::vector<std::string>& names);
+                        ListedNames& names);
+
+// The formula's parameter of a listed name, asked for in the host's own text; error 16 when
+// refused, as requestParameter.
+ICalcParameter* requestListedParameter(ScriptContext& context, ICalculation* formula,
+                                       ListedNames& names, size_t index, int32_t position);
 
 // Binds a Function_Call (callee not a member) or Named_Call node.
 void bindFormulaCall(ScriptContext& context, SyntaxNode* call);

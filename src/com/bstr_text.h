@@ -32,6 +32,12 @@ public:
 
     BSTR get() const { return text_; }
     BSTR* out();  // frees what it held; for get_ calls that fill a BSTR
+    // Hands the BSTR to the caller, who frees it.
+    BSTR release() {
+        BSTR text = text_;
+        text_ = nullptr;
+        return text;
+    }
 
 private:
     BSTR text_ = nullptr;

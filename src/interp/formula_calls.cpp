@@ -36,7 +36,8 @@ public:
 
 // One argument of the call and the parameter it goes to.
 struct Argument {
-    const char* parameterName;
+    const char* parameterName;     // a named argument's
+    int32_t listedIndex;           // a positional argument's: its name's place in the listing
     const SyntaxNode* expression;  // null when left out
     TokenKind direction;           // the link's kind, as binding set it
     int32_t position;              // where its errors are raised
@@ -44,7 +45,7 @@ struct Argument {
 
 // The call's arguments paired with their parameters: by position with the names from the
 // return value's on, or by each argument's own name.
-void pairArguments(const SyntaxNode* call, const std::vector<std::string>& names,
+void pairArguments(const SyntaxNode* call, const ListedNames& names,
                    std::vector<Argument>& arguments) {
     arguments.clear();
     const bool named = call->kind == Named_Call;
@@ -53,13 +54,13 @@ void pairArguments(const SyntaxNode* call, const std::vector<std::string>& names
         if (named) {
             const SyntaxNode* pair = link->left;
             const SyntaxNode* value = pair->right;
-            arguments.push_back({pair->left->value.text, value, link->kind,
+            arguments.push_back({pair->left->value.text, -1, value, link->kind,
                                  value != nullptr ? value->position : pair->position});
             continue;
         }
         if (next >= names.size()) return;
         const SyntaxNode* value = link->left;
-        arguments.push_back({names[next].c_str(), value, link->kind,
+        arguments.push_back({nullptr, static_cast<int32_t>(next), value, link->kind,
                              value != nullptr ? value->position : link->position});
     }
 }
@@ -80,25 +81,35 @@ using TextGetter = HRESULT (STDMETHODCALLTYPE ICalcParameter::*)(BSTR*);
 // The lists of one call, kept by the thread from call to call; a call made while another runs
 // (a formula's own script calling a formula) gets lists of its own.
 struct FormulaCallLists {
-    std::vector<std::string> names;
+    ListedNames names;
     std::vector<Argument> arguments;
-    void clear() { arguments.clear(); }
+    void clear() {
+        names.clear();
+        arguments.clear();
+    }
 };
 
 class FormulaRun {
 public:
-    FormulaRun(const HookCall& call, ICalculation* formula)
-        : call_(call), context_(call.context()), formula_(formula),
+    FormulaRun(const HookCall& call, ICalculation* formula, ListedNames& names)
+        : call_(call), context_(call.context()), formula_(formula), names_(names),
           position_(call.node()->position) {}
 
     ICalcParameter* parameter(const char* name, int32_t position) {
         return requestParameter(context_, formula_, name, position);
     }
+    // A positional argument's parameter is asked for in the text the host listed.
+    ICalcParameter* parameter(const Argument& argument) {
+        if (argument.listedIndex < 0) return parameter(argument.parameterName, argument.position);
+        return requestListedParameter(context_, formula_, names_,
+                                      static_cast<size_t>(argument.listedIndex), argument.position);
+    }
 
     // Every parameter at its default, with no quality: a named call leaves some out.
-    void resetToDefaults(const std::vector<std::string>& names) {
-        for (const std::string& name : names) {
-            ReleaseOnExit<ICalcParameter> held(parameter(name.c_str(), position_));
+    void resetToDefaults() {
+        for (size_t i = 0; i < names_.size(); ++i) {
+            ReleaseOnExit<ICalcParameter> held(
+                requestListedParameter(context_, formula_, names_, i, position_));
             if (held.get() == nullptr) continue;
             VariantHolder value;
             SHORT level = kLevelNoLevel;
@@ -111,7 +122,7 @@ public:
     }
 
     void passIn(const Argument& argument) {
-        ReleaseOnExit<ICalcParameter> held(parameter(argument.parameterName, argument.position));
+        ReleaseOnExit<ICalcParameter> held(parameter(argument));
         CalcValue value;
         call_.evaluate(argument.expression, value);
         if (value.level > worstLevel_) worstLevel_ = value.level;
@@ -137,8 +148,8 @@ public:
 
     // No value, the worst input level and its status: what the formula does not set keeps
     // the quality of what went in.
-    void presetQuality(const char* name, int32_t position) {
-        ReleaseOnExit<ICalcParameter> held(parameter(name, position));
+    void presetQuality(ICalcParameter* given, int32_t position) {
+        ReleaseOnExit<ICalcParameter> held(given);
         if (held.get() == nullptr) return;
         SHORT level = worstLevel_;
         SHORT status = statusFromLevel(worstLevel_);
@@ -157,7 +168,7 @@ public:
     // What the formula wrote, into the parameter or tag the argument names; anything else
     // the formula gives back is dropped.
     void readOutput(const Argument& argument) {
-        ReleaseOnExit<ICalcParameter> held(parameter(argument.parameterName, argument.position));
+        ReleaseOnExit<ICalcParameter> held(parameter(argument));
         if (held.get() == nullptr) return;
         ICalcParameter* source = held.get();
         VariantHolder value;
@@ -229,6 +240,7 @@ private:
     const HookCall& call_;
     ScriptContext& context_;
     ICalculation* formula_;
+    ListedNames& names_;
     int32_t position_;
     int16_t worstLevel_ = kLevelNoLevel;
 };
@@ -258,19 +270,19 @@ void runFormulaCall(const HookCall& call, CalcValue* result) {
     findFormula(context, name, node->position, formula);
     if (formula.get() == nullptr) return;
     ScratchInUse<FormulaCallLists> lists;
-    std::vector<std::string>& names = lists.get().names;
+    ListedNames& names = lists.get().names;
     listParameterNames(context, formula.get(), node->position, names);
     std::vector<Argument>& arguments = lists.get().arguments;
     pairArguments(node, names, arguments);
-    FormulaRun run(call, formula.get());
-    if (named) run.resetToDefaults(names);
+    FormulaRun run(call, formula.get(), names);
+    if (named) run.resetToDefaults();
     for (const Argument& argument : arguments) {
         if (passedIn(argument)) run.passIn(argument);
     }
-    run.presetQuality("ReturnValue", node->position);
+    run.presetQuality(run.parameter("ReturnValue", node->position), node->position);
     for (const Argument& argument : arguments) {
         if (argument.direction == Output_Token) {
-            run.presetQuality(argument.parameterName, argument.position);
+            run.presetQuality(run.parameter(argument), argument.position);
         }
     }
     {
