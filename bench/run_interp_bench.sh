@@ -401,6 +401,20 @@ for kind, pick in (("median", statistics.median), ("fastest", min)):
                   % (kind, w, what, 1 / ratio(w, "lua5.4"), target))
 
 print()
+print("Kept runs that call a formula or use an object, against small_run in the same round:")
+for w, what in (("formula_run", "a five-line calculation calling a formula of three lines"),
+                ("object_run", "two properties and an element of an object read")):
+    ratios = [rate(runs, "small_run@1") / rate(runs, w) for runs in zentrel_runs
+              if rate(runs, w) and rate(runs, "small_run@1")]
+    if not ratios:
+        continue
+    library = [statistics.median(b["library_heap_per_run"] for b in runs[w])
+               for runs in zentrel_runs if runs.get(w)]
+    print("  %-11s %.2fx small_run's time (median of the rounds; best %.2fx; target: at most "
+          "3x), %s; library heap blocks per run %.2f (target: 0)"
+          % (w, statistics.median(ratios), min(ratios), what, statistics.median(library)))
+
+print()
 print("Whole runs of small_run on one thread and on all %d cores (own host objects per thread):"
       % cores)
 ratios, ones, alls = [], [], []

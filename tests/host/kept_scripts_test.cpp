@@ -51,23 +51,20 @@ struct Inputs {
     std::set<std::string> refused;
 };
 
-// The formulas the scripts call: one with an input and an output, one with an input.
-hostkit::FormulaLibraries& keptFormulas() {
-    static hostkit::FormulaLibraries* const formulas = [] {
-        auto* made = new hostkit::FormulaLibraries;
-        made->add(0, {"Twice", "ReturnValue = X * 2\nHALF = X / 2\n",
-                      {{"X", kDirectionInput}, {"HALF", kDirectionOutput}}});
-        made->add(0, {"Same", "ReturnValue = X\n", {{"X", kDirectionInput}}});
-        return made;
-    }();
-    return *formulas;
+// The formulas the scripts call, the run's own (the libraries serve one thread): one with an
+// input and an output, one with an input.
+void addFormulas(hostkit::FormulaLibraries& formulas) {
+    formulas.add(0, {"Twice", "ReturnValue = X * 2\nHALF = X / 2\n",
+                     {{"X", kDirectionInput}, {"HALF", kDirectionOutput}}});
+    formulas.add(0, {"Same", "ReturnValue = X\n", {{"X", kDirectionInput}}});
 }
 
 std::string runOnce(const std::string& script, const Inputs& inputs,
                     const std::set<std::string>& names) {
     auto* host = new LoggingCalculation;
     // Formulas, whose every call is logged, and an object whose Value starts at 5.
-    hostkit::FormulaLibraries& formulas = keptFormulas();
+    hostkit::FormulaLibraries formulas;
+    addFormulas(formulas);
     std::vector<std::string> formulaCalls;
     formulas.calls = &formulaCalls;
     host->libraries = &formulas;
