@@ -7,6 +7,7 @@
 
 #include "c_host.h"
 #include "platform/ole_auto.h"
+#include "hostkit/formula_host.h"
 #include "support/recording_host.h"
 #include "zentrel/zentrel.h"
 
@@ -371,3 +372,27 @@ TEST(SimpleCalcBounds, ALongerMessageIsCutToTheBuffer) {
 }
 
 }  // namespace
+
+// A simple calculation resolves its formula calls through the host it is given: arguments are
+// bound by the directions of the formula's parameters, so an output argument is an output; a
+// formula in no library is an error of the parse.
+TEST(SimpleCalcFormulas, ArgumentsAreBoundByTheirParametersDirections) {
+    hostkit::FormulaLibraries formulas;
+    formulas.add(0, {"Split", "ReturnValue = X\nHALF = X / 2\n",
+                     {{"X", kDirectionInput}, {"HALF", kDirectionOutput}}});
+    auto* host = new hostkit::WithFormulas<hostkit::ReportingCalculation>();
+    host->libraries = &formulas;
+    int32_t handle = 0;
+    parse_simple_calc2(host, "R = Split(A, H)\n", &handle);
+    EXPECT_EQ(host->message, "");
+    EXPECT_EQ(enumerate(handle), (std::vector<Parameter>{{"A", "", "", 1, 0},
+                                                         {"H", "", "", 2, 0},
+                                                         {"R", "", "", 2, 0}}));
+    free_simple_calc(handle);
+    parse_simple_calc2(host, "R = Missing(A, H)\n", &handle);
+    EXPECT_EQ(host->message, "Formula \"Missing\" not found in any library at line 1");
+    free_simple_calc(handle);
+    EXPECT_EQ(formulas.liveInstances(), 0);
+    EXPECT_EQ(host->references(), 1u);
+    host->Release();
+}
