@@ -153,6 +153,23 @@ TEST(AutomationCalls, AssignMembersAndElements) {
         EXPECT_EQ(calls[2].argumentText(), "I4:3, I4:1");
         objects.expectNothingOutstanding("element writes");
     }
+    {
+        // An object put into an element goes by the default member's plain put, and an element
+        // that is no object at all (a null VT_DISPATCH) is put into the same way.
+        Objects objects;
+        ScriptRun run("LIST[1] = OBJ\nLIST[3] = 2\n",
+                      [&](FakeCalculation& host) { objects.hand(host); });
+        ASSERT_EQ(run.message(), "");
+        const auto& calls = objects.list->invocations;
+        ASSERT_EQ(calls.size(), 4u);
+        EXPECT_EQ(calls[1].flags, DISPATCH_PROPERTYPUT);
+        EXPECT_EQ(calls[1].argumentText(), "DISPATCH, I4:1");
+        EXPECT_EQ(calls[3].flags, DISPATCH_PROPERTYPUT);
+        EXPECT_EQ(calls[3].argumentText(), "I4:2, I4:3");
+        EXPECT_EQ(objects.object->references(), 3u);  // the list's element holds it now
+        objects.list->elements[0] = Variant::i4(0);
+        objects.expectNothingOutstanding("an object into an element");
+    }
 }
 
 struct ErrorCase {
