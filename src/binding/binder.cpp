@@ -326,9 +326,14 @@ ParameterEntry* entryFor(ScriptContext& context, SyntaxNode* node) {
 ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
                                  int32_t position) {
     const NameForCall key(name);
+    return requestParameterIn(context, from, key.get(), name, position);
+}
+
+ICalcParameter* requestParameterIn(ScriptContext& context, ICalculation* from, BSTR text,
+                                   const char* name, int32_t position) {
     ICalcParameter* parameter = nullptr;
     const HRESULT given = guardedCall(
-        context, position, [&] { return from->GetParameterByName(key.get(), &parameter); });
+        context, position, [&] { return from->GetParameterByName(text, &parameter); });
     if (given != S_OK) refuseParameter(context, parameter, name, position);
     return parameter;
 }

@@ -75,6 +75,9 @@ auto guardedCall(ScriptContext& context, int32_t position, Call call) {
 // out of it error 36.
 ICalcParameter* requestParameter(ScriptContext& context, ICalculation* from, const char* name,
                                  int32_t position);
+// The same with the name already in a BSTR.
+ICalcParameter* requestParameterIn(ScriptContext& context, ICalculation* from, BSTR text,
+                                   const char* name, int32_t position);
 
 // Takes the entry's host parameter, as binding does when it makes the entry; raises error 16
 // when the host refuses it.

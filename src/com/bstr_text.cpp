@@ -100,15 +100,10 @@ BSTR requestedName(NameRequests& names, const char* name) {
     return request;
 }
 
-namespace {
-
-// The empty text, for every thread: a BSTR passed in is only read.
 BSTR emptyText() {
     static const BSTR empty = SysAllocStringLen(nullptr, 0);
     return empty;
 }
-
-}  // namespace
 
 NameForCall::NameForCall(const char* name) {
     if (*name == '\0' && (text_ = emptyText()) != nullptr) return;

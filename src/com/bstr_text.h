@@ -43,6 +43,10 @@ private:
     BSTR text_ = nullptr;
 };
 
+// The empty text as a BSTR, made once for every thread: a BSTR passed in is only read. Null if
+// it could not be made.
+BSTR emptyText();
+
 // BSTRs to pass names in, one of each length, refilled for each request: a name passed to a
 // host or an object for one call needs no BSTR of its own.
 struct NameRequests {

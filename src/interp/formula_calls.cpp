@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr const char* kReturnValue = "ReturnValue";
+
 // Formulas run their scripts through the host, which runs the library again on this thread:
 // a chain of formulas calling formulas deeper than this is refused, before the host's stack
 // is. Each level holds a few frames of the code and of the host.
@@ -210,8 +212,16 @@ public:
         into.written = 1;
     }
 
+    // The return value, always asked for by this name: in one BSTR made once for every thread,
+    // as a BSTR passed in is only read.
+    ICalcParameter* returnValue() {
+        static const BSTR text = bstrFromAnsi(kReturnValue);
+        if (text == nullptr) return parameter(kReturnValue, position_);
+        return requestParameterIn(context_, formula_, text, kReturnValue, position_);
+    }
+
     void readReturnValue(CalcValue& result) {
-        ReleaseOnExit<ICalcParameter> held(parameter("ReturnValue", position_));
+        ReleaseOnExit<ICalcParameter> held(returnValue());
         if (held.get() == nullptr) return;
         VariantHolder value;
         SHORT level = kLevelNoLevel;
@@ -228,6 +238,10 @@ public:
 
 private:
     static void putText(ICalcParameter* target, TextSetter setter, const std::string& text) {
+        if (BSTR empty = text.empty() ? emptyText() : nullptr) {
+            (target->*setter)(empty);
+            return;
+        }
         const NameForCall given(text.c_str());
         (target->*setter)(given.get());
     }
@@ -279,7 +293,7 @@ void runFormulaCall(const HookCall& call, CalcValue* result) {
     for (const Argument& argument : arguments) {
         if (passedIn(argument)) run.passIn(argument);
     }
-    run.presetQuality(run.parameter("ReturnValue", node->position), node->position);
+    run.presetQuality(run.returnValue(), node->position);
     for (const Argument& argument : arguments) {
         if (argument.direction == Output_Token) {
             run.presetQuality(run.parameter(argument), argument.position);
