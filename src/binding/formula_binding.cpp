@@ -161,7 +161,8 @@ void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t p
         ReleaseOnExit<ICalcParameter> parameter;
         {
             ReleaseOnExit<IUnknown> item;
-            guardedCall(context, position, [&] { return collection.get()->Item(index, item.out()); });
+            guardedCall(context, position,
+                        [&] { return collection.get()->Item(index, item.out()); });
             if (item.get() != nullptr) {
                 guardedCall(context, position, [&] {
                     return item.get()->QueryInterface(IID_ICalcParameter,

@@ -22,7 +22,8 @@ int compareNames(const char* a, const char* b) {
 
 bool equalsIgnoringCase(const char* text, const char* word) {
     for (; *word != '\0'; ++text, ++word) {
-        if (upperAscii(static_cast<signed char>(*text)) != upperAscii(static_cast<signed char>(*word))) {
+        if (upperAscii(static_cast<signed char>(*text)) !=
+            upperAscii(static_cast<signed char>(*word))) {
             return false;
         }
     }

@@ -131,7 +131,7 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
     runGuarded([&] {
         const ScriptKey key{script, keltraxMode, timeShiftCalls};
         ScriptContext* context = takeKeptScript(key);
-        bool kept = context != nullptr;
+        const bool kept = context != nullptr;
         auto fresh = [&] {
             // A kept script was parsed after the front end's one-time initialisation.
             ensureFrontEndInitialised();
@@ -154,7 +154,6 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
                 // Its formulas are not what the script was bound against: bound afresh.
                 releaseKeptScript(context);
                 context = nullptr;
-                kept = false;
                 fresh();
                 given();
                 clean = run(*context, false);

@@ -172,7 +172,9 @@ DISPID lookUpMember(ScriptContext& context, IDispatch* object, const SyntaxNode*
     } catch (...) {
         found = E_FAIL;
     }
-    if (FAILED(found)) raiseScriptError(PropertyNotFound, context, name->position, name->value.text, "");
+    if (FAILED(found)) {
+        raiseScriptError(PropertyNotFound, context, name->position, name->value.text, "");
+    }
     return member;
 }
 
@@ -208,7 +210,9 @@ void fillArguments(const HookCall& call, const SyntaxNode* list, ArgumentVector&
 int32_t elementIndex(const HookCall& call, CalcValue& indexed) {
     const SyntaxNode* node = call.node();
     call.evaluate(node->left, indexed);
-    if (objectIn(indexed) == nullptr) raiseScriptError(ArrayExpected, call.context(), node->position, "", "");
+    if (objectIn(indexed) == nullptr) {
+        raiseScriptError(ArrayExpected, call.context(), node->position, "", "");
+    }
     CalcValue index;
     call.evaluate(node->right, index);
     const Site site{&call.context(), node->right->position};
@@ -225,7 +229,8 @@ void getElement(const HookCall& call, IDispatch* object, int32_t index, VARIANT&
     CallParameters parameters(arguments, false);
     Invocation get{object, DISPID_VALUE, kGet, {}, 0};
     const int32_t position = call.node()->position;
-    const HRESULT result = invoke(call.context(), get, parameters, &element, "method call", position);
+    const HRESULT result =
+        invoke(call.context(), get, parameters, &element, "method call", position);
     if (FAILED(result)) {
         raiseDispatchFailure(call.context(), result, get, ArrayPropertyGetError, position, nullptr,
                              1 - static_cast<int32_t>(get.argumentError));
@@ -257,7 +262,8 @@ void readHostValue(const HookCall& call, ICalcValue* element, CalcValue& result)
         element->get_Status(&status);
         element->get_Timestamp(&timestamp);
     } catch (...) {
-        raiseScriptError(TrappedException, call.context(), call.node()->position, "method call", "");
+        raiseScriptError(TrappedException, call.context(), call.node()->position, "method call",
+                         "");
     }
     result.level = level;
     setStatus(result, status);
@@ -273,7 +279,8 @@ void writeHostValue(const HookCall& call, ICalcValue* element, const CalcValue& 
         element->put_Status(statusOf(value));
         element->put_Timestamp(value.timestamp);
     } catch (...) {
-        raiseScriptError(TrappedException, call.context(), call.node()->position, "property put", "");
+        raiseScriptError(TrappedException, call.context(), call.node()->position, "property put",
+                         "");
     }
 }
 
@@ -287,7 +294,8 @@ void readElement(const HookCall& call, CalcValue& result) {
     if (element.get().vt == VT_DISPATCH) {
         ReleaseOnExit<ICalcValue> value(hostValueIn(element.get()));
         if (value.get() == nullptr) {
-            raiseScriptError(ArrayValueError, call.context(), call.node()->position, "Not Calc Value", "");
+            raiseScriptError(ArrayValueError, call.context(), call.node()->position,
+                             "Not Calc Value", "");
         }
         return readHostValue(call, value.get(), result);
     }
@@ -315,7 +323,8 @@ void writeElement(const HookCall& call) {
     CallParameters parameters(arguments, true);
     Invocation put{object, DISPID_VALUE, DISPATCH_PROPERTYPUT, {}, 0};
     const int32_t position = call.node()->position;
-    const HRESULT result = invoke(call.context(), put, parameters, nullptr, "property put", position);
+    const HRESULT result =
+        invoke(call.context(), put, parameters, nullptr, "property put", position);
     if (FAILED(result)) {
         raiseDispatchFailure(call.context(), result, put, ArrayPropertySetError, position, nullptr,
                              1 - static_cast<int32_t>(put.argumentError));
@@ -338,8 +347,9 @@ void getMember(const HookCall& call, CalcValue* result) {
     CallParameters parameters(arguments, false);
     Invocation get{owner.object, lookUpMember(context, owner.object, node->third), kGet, {}, 0};
     VariantHolder returned;
-    const HRESULT outcome = invoke(context, get, parameters, result != nullptr ? &returned.get() : nullptr,
-                                   "property get", node->position);
+    const HRESULT outcome =
+        invoke(context, get, parameters, result != nullptr ? &returned.get() : nullptr,
+               "property get", node->position);
     if (FAILED(outcome)) {
         raiseDispatchFailure(context, outcome, get, PropertyReadError, node->position,
                              memberName(node),

@@ -155,11 +155,13 @@ public:
         if (held.get() == nullptr) return;
         SHORT level = worstLevel_;
         SHORT status = statusFromLevel(worstLevel_);
-        guardedCall(context_, position, [&] { return held.get()->SetValue(nullptr, &level, &status, nullptr); });
+        guardedCall(context_, position,
+                    [&] { return held.get()->SetValue(nullptr, &level, &status, nullptr); });
     }
 
     void execute(const char* name) {
-        const HRESULT outcome = guardedCall(context_, position_, [&] { return formula_->Execute(); });
+        const HRESULT outcome =
+            guardedCall(context_, position_, [&] { return formula_->Execute(); });
         if (outcome == S_OK) return;
         BstrHolder message;
         guardedCall(context_, position_, [&] { return formula_->get_ErrorMessage(message.out()); });
