@@ -2,9 +2,15 @@
 
 #include <vector>
 
+#include "platform/ole_auto.h"
+
 #include "binding/binder.h"
 #include "binding/formula_binding.h"
 #include "binding/parameter_index.h"
+
+BindingTranscript::~BindingTranscript() {
+    for (const FormulaStep& step : steps) SysFreeString(step.text);
+}
 
 BindingTranscript& transcriptOf(ScriptContext& context) {
     if (context.transcript == nullptr) context.transcript = new BindingTranscript;
@@ -99,7 +105,7 @@ void replayBinding(ScriptContext& context) {
         case FormulaStep::Found:
         case FormulaStep::Listed: {
             FormulaInUse found;
-            findFormula(context, step.formula, step.position, found);
+            findFormula(context, step.formula, step.position, found, step.text);
             instances.push(found);
             if (step.kind == FormulaStep::Found) break;
             ListedNames& listed = listingAt(transcript, instances.depth());

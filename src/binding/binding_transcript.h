@@ -14,6 +14,7 @@
 
 #include "binding/formula_binding.h"
 #include "frontend/syntax_node.h"
+#include "platform/win_types.h"
 
 struct ICalculation;
 
@@ -28,13 +29,19 @@ struct FormulaStep {
     TokenKind direction;     // Argument: the link's kind binding gave it
     int32_t entriesBefore;   // the table's entries made before the step
     int32_t position;        // where the step's errors are raised
-    const char* formula;     // Found, Listed: the formula's name, tree or pool text
+    const char* formula;     // Found, Listed: the formula's name, tree or pool text,
+    BSTR text;               // and as a BSTR, the transcript's (null if it could not be made)
     uint32_t firstName;      // Listed: its names in the transcript's names; Argument: the
     uint32_t nameCount;      // parameter's (one)
     int32_t listedIndex;     // Argument: its name's place in the call's listing; -1: named
 };
 
 struct BindingTranscript {
+    BindingTranscript() = default;
+    ~BindingTranscript();
+    BindingTranscript(const BindingTranscript&) = delete;
+    BindingTranscript& operator=(const BindingTranscript&) = delete;
+
     std::vector<FormulaStep> steps;
     std::vector<std::string> names;
     // A replay's listings, one for each call being replayed within another, and formula

@@ -1,6 +1,7 @@
 #include "binding/formula_binding.h"
 
 #include <new>
+#include <optional>
 
 #include "binding/binder.h"
 #include "binding/binding_transcript.h"
@@ -21,12 +22,18 @@ void recordFound(ScriptContext& context, const SyntaxNode* call,
     step.entriesBefore = entriesMade(context);
     step.position = call->position;
     step.formula = call->left->value.text;
+    step.text = bstrFromAnsi(step.formula);
     step.firstName = static_cast<uint32_t>(transcript.names.size());
-    if (names != nullptr) {
-        step.nameCount = static_cast<uint32_t>(names->size());
-        transcript.names.insert(transcript.names.end(), names->begin(), names->end());
+    try {
+        if (names != nullptr) {
+            step.nameCount = static_cast<uint32_t>(names->size());
+            transcript.names.insert(transcript.names.end(), names->begin(), names->end());
+        }
+        transcript.steps.push_back(step);
+    } catch (...) {
+        SysFreeString(step.text);
+        throw;
     }
-    transcript.steps.push_back(step);
 }
 
 void recordDropped(ScriptContext& context, const SyntaxNode* call) {
@@ -89,14 +96,15 @@ void FormulaInUse::drop() {
 }
 
 void findFormula(ScriptContext& context, const char* name, int32_t position,
-                 FormulaInUse& formula) {
+                 FormulaInUse& formula, BSTR text) {
     formula.drop();
     if (context.host == nullptr) return;
-    const NameForCall text(name);
+    std::optional<NameForCall> made;
+    if (text == nullptr) text = made.emplace(name).get();
     ReleaseOnExit<IFormulaDefinition> definition;
     LONG several = 0;
     const HRESULT found = guardedCall(context, position, [&] {
-        return context.host->FindFormula(text.get(), definition.out(), &several);
+        return context.host->FindFormula(text, definition.out(), &several);
     });
     if (FAILED(found) || definition.get() == nullptr) {
         raiseScriptError(several != 0 ? FormulaInSeveralLibraries : FormulaNotFound, context,

@@ -38,8 +38,9 @@ private:
 // Finds the formula of that name through the context's host and takes an instance of it into
 // use: error 30 (in no library), 31 (in several) or 32 (already running) at position. With no
 // host, formula stays empty.
+// text, when given, is the name as a BSTR, made once for the call.
 void findFormula(ScriptContext& context, const char* name, int32_t position,
-                 FormulaInUse& formula);
+                 FormulaInUse& formula, BSTR text = nullptr);
 
 // The names of a formula's parameters as the host listed them: its texts, kept to ask for the
 // parameters in as they came, and their narrow forms, made when first asked for.

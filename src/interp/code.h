@@ -24,6 +24,7 @@
 
 #include "binding/parameter_table.h"
 #include "frontend/syntax_node.h"
+#include "platform/win_types.h"
 
 // ORDER OP: the handlers in vm.cpp follow.
 enum class Op : uint8_t {
@@ -262,6 +263,7 @@ struct HookNodes {
     const SyntaxNode* value;
     uint32_t firstFragment;
     uint32_t fragmentCount;
+    BSTR formula;  // a formula call's formula name, made once for its every run; owned
 };
 
 // The Integers from low to high, and the clause of a SELECT they go to. Its instruction index
@@ -339,6 +341,7 @@ struct CompiledScript {
     BlameTable blame;         // one per instruction
     size_t count = 0;         // instructions, End included
     HookNodes* hooks = nullptr;  // a Hook's target is its entry
+    size_t hookCount = 0;
     Fragment* fragments = nullptr;  // the hooks', each hook's together
     CaseTable* caseTables = nullptr;  // a CaseSwitch's target is its entry
     std::vector<Instr> ownedCode;

@@ -9,8 +9,10 @@
 #include <unordered_map>
 
 #include "base/thread_scratch.h"
+#include "com/bstr_text.h"
 #include "interp/code.h"
 #include "interp/interpreter.h"
+#include "platform/ole_auto.h"
 
 namespace {
 
@@ -164,7 +166,7 @@ Blame blameOf(State& s, Op op, const SyntaxNode* first, const SyntaxNode* second
     case Op::Case:
         return {first->position, second->left->position, positionOf(second->right)};
     case Op::Hook:  // the hook's own errors are raised at its nodes
-        s.hooks.push_back(HookNodes{first, second, 0, 0});
+        s.hooks.push_back(HookNodes{first, second, 0, 0, nullptr});
         s.code.back().target = static_cast<int32_t>(s.hooks.size() - 1);
         return {positionOf(first), 0, 0};
     default: return {positionOf(first), 0, 0};
@@ -1117,6 +1119,17 @@ void keepHooks(State& s) {
     if (s.hooks.empty()) return;
     s.script.hooks = poolArray<HookNodes>(s.hooks.size(), s.context);
     std::copy(s.hooks.begin(), s.hooks.end(), s.script.hooks);
+    s.script.hookCount = s.hooks.size();
+    // A formula call asks for its formula by name at every run: in one BSTR, made here (a
+    // call whose BSTR could not be made makes one each time).
+    for (size_t i = 0; i < s.script.hookCount; ++i) {
+        HookNodes& hook = s.script.hooks[i];
+        const SyntaxNode* callee = hook.node->left;
+        const bool call = hook.node->kind == Function_Call || hook.node->kind == Named_Call;
+        if (call && (callee->kind == Name || callee->kind == Char_Const)) {
+            hook.formula = bstrFromAnsi(callee->value.text);
+        }
+    }
     if (s.fragments.empty()) return;
     s.script.fragments = poolArray<Fragment>(s.fragments.size(), s.context);
     for (size_t i = 0; i < s.fragments.size(); ++i) {
@@ -1235,6 +1248,7 @@ CompiledScript* compileScript(ScriptContext& context) {
 
 // The pool frees the memory; the values' texts and objects go here.
 void releaseCompiledScript(CompiledScript* script) {
+    for (size_t i = 0; i < script->hookCount; ++i) SysFreeString(script->hooks[i].formula);
     script->constants.destroy();
     script->temps.destroy();
     script->~CompiledScript();

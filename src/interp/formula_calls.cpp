@@ -283,7 +283,7 @@ void runFormulaCall(const HookCall& call, CalcValue* result) {
         raiseScriptError(RecursiveFormulaCall, context, node->position, name, "");
     }
     FormulaInUse formula;
-    findFormula(context, name, node->position, formula);
+    findFormula(context, name, node->position, formula, call.formulaText());
     if (formula.get() == nullptr) return;
     ScratchInUse<FormulaCallLists> lists;
     ListedNames& names = lists.get().names;

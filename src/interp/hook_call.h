@@ -15,6 +15,8 @@ public:
     const SyntaxNode* node() const { return nodes_.node; }
     // The value a write assigns.
     const SyntaxNode* value() const { return nodes_.value; }
+    // A formula call's formula name as a BSTR, or null.
+    BSTR formulaText() const { return nodes_.formula; }
     // The expression's value into into, which the caller gave new; raises as the expression
     // does. The value is the caller's: the fragment's slot keeps no reference to its object.
     void evaluate(const SyntaxNode* expression, CalcValue& into) const;
