@@ -34,8 +34,8 @@ public:
     SHORT status = -1;
     DATE timestamp = 0;
     // A short text, as a host's descriptor would be: loaded with every input, carried by
-    // every value made from it.
-    std::string hostText1 = "text one";
+    // every value made from it. Held as the host's own UTF-16 text, which it copies out.
+    const std::u16string hostText1 = u"text one";
 
     void setReal(double number) {
         VariantClear(&value);
@@ -67,7 +67,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_HostText1(BSTR* text) override {
         ++hostBlocks;
-        *text = bstrFromAnsi(hostText1.c_str());
+        *text = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(hostText1.data()),
+                                  static_cast<UINT>(hostText1.size()));
         return S_OK;
     }
 };
