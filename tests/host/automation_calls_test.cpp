@@ -259,6 +259,25 @@ TEST(AutomationCalls, ReportAnObjectsFailuresInItsOwnWords) {
     }
 }
 
+// An object's property in a formula's output position binds as a target, and receives
+// nothing: only a parameter or a tag takes what a formula wrote.
+TEST(AutomationCalls, AFormulaOutputToAPropertyReceivesNothing) {
+    hostkit::FormulaLibraries formulas;
+    formulas.add(0, {"Half", "ReturnValue = X\nH = X / 2\n",
+                     {{"X", kDirectionInput}, {"H", kDirectionOutput}}});
+    Objects objects;
+    ScriptRun run("Y = Half(A, OBJ.Value)\n", [&](FakeCalculation& host) {
+        objects.hand(host);
+        host.libraries = &formulas;
+    });
+    EXPECT_EQ(run.message(), "");
+    EXPECT_EQ(run.stored("Y"), "I4:4");
+    EXPECT_EQ(hostkit::describe(objects.object->value.get()), "I4:7");
+    EXPECT_TRUE(objects.object->invocations.empty());
+    EXPECT_EQ(formulas.liveInstances(), 0);
+    objects.expectNothingOutstanding("an output to a property");
+}
+
 // A kept script runs its objects' code again as the first run did, with the references of
 // each run dropped at its end.
 TEST(AutomationCalls, AKeptScriptUsesItsObjectsAsAFreshOneDoes) {

@@ -135,6 +135,17 @@ TEST(FormulaCalls, TheWorstInputLevelPresetsTheResultsQuality) {
     EXPECT_EQ(run.message(), "");
     EXPECT_EQ(run.quality("Y"), "level 1 status -3");
     EXPECT_EQ(run.quality("T"), "level 0 status -1");
+    // What the formula returns keeps the time and quality it gave the return value.
+    ScriptRun same("Y = Same(A)\n", [](FakeCalculation& host) {
+        withLibraries(host);
+        host.parameter("A").held.level = 0;
+        host.parameter("A").held.status = -1;
+        host.parameter("A").held.timestamp = 45000.5;
+    });
+    EXPECT_EQ(same.message(), "");
+    EXPECT_EQ(same.stored("Y"), "I4:4");
+    EXPECT_EQ(same.quality("Y"), "level 0 status -1");
+    EXPECT_EQ(same.host().parameter("Y").held.timestamp, 45000.5);
 }
 
 }  // namespace
