@@ -14,8 +14,7 @@ namespace {
 constexpr int32_t kFormulaCallWeight = 6;
 
 // The step of finding the call's formula, with the names binding listed.
-void recordFound(ScriptContext& context, const SyntaxNode* call,
-                 const std::vector<std::string>* names) {
+void recordFound(ScriptContext& context, const SyntaxNode* call, ListedNames* names) {
     BindingTranscript& transcript = transcriptOf(context);
     FormulaStep step{};
     step.kind = names != nullptr ? FormulaStep::Listed : FormulaStep::Found;
@@ -27,7 +26,7 @@ void recordFound(ScriptContext& context, const SyntaxNode* call,
     try {
         if (names != nullptr) {
             step.nameCount = static_cast<uint32_t>(names->size());
-            transcript.names.insert(transcript.names.end(), names->begin(), names->end());
+            for (size_t i = 0; i < names->size(); ++i) transcript.names.push_back(names->name(i));
         }
         transcript.steps.push_back(step);
     } catch (...) {
@@ -46,15 +45,13 @@ void recordDropped(ScriptContext& context, const SyntaxNode* call) {
 
 void bindPositional(ScriptContext& context, SyntaxNode* call, ICalculation* formula) {
     const char* name = call->left->value.text;
-    ListedNames listed;
-    listParameterNames(context, formula, call->position, listed);
-    std::vector<std::string> names;
-    for (size_t i = 0; i < listed.size(); ++i) names.push_back(listed.name(i));
+    ListedNames names;
+    listParameterNames(context, formula, call->position, names);
     recordFound(context, call, &names);
     size_t next = 1;
     SyntaxNode* link = call->right;
     for (; link != nullptr && next < names.size(); link = link->right, ++next) {
-        link->kind = bindArgument(context, names[next].c_str(), link->left, formula,
+        link->kind = bindArgument(context, names.name(next).c_str(), link->left, formula,
                                   link->left != nullptr ? link->left->position : link->position,
                                   static_cast<int32_t>(next));
     }

@@ -147,9 +147,17 @@ std::string failureText(HRESULT result, EXCEPINFO& info, Errors code, int32_t ar
                      text.c_str());
 }
 
-// Invoke; an exception out of the object is error 36, naming the kind of call.
-HRESULT invoke(ScriptContext& context, Invocation& call, CallParameters& parameters,
-               VARIANT* result, const char* kind, int32_t position) {
+// How a failed call names the argument to blame: as counted from the end of the vector, less
+// the object's argument-error cell, or not at all.
+struct Blamed {
+    int32_t arguments;
+    bool lessError;
+};
+
+// Invoke; an exception out of the object is error 36, naming the kind of call, and a failure
+// is raised under code, naming the member ("<default>" for none).
+void invoke(ScriptContext& context, Invocation& call, CallParameters& parameters, VARIANT* result,
+            const char* kind, int32_t position, Errors code, const char* member, Blamed blamed) {
     HRESULT outcome = S_OK;
     try {
         outcome = call.object->Invoke(call.member, IID_NULL, kSystemLocale, call.flags,
@@ -158,7 +166,10 @@ HRESULT invoke(ScriptContext& context, Invocation& call, CallParameters& paramet
     } catch (...) {
         raiseScriptError(TrappedException, context, position, kind, "");
     }
-    return outcome;
+    if (SUCCEEDED(outcome)) return;
+    const int32_t argument =
+        blamed.arguments - (blamed.lessError ? static_cast<int32_t>(call.argumentError) : 0);
+    raiseDispatchFailure(context, outcome, call, code, position, member, argument);
 }
 
 // The member's DISPID, raising error 39 at the name when the object has none of that name.
@@ -229,12 +240,8 @@ void getElement(const HookCall& call, IDispatch* object, int32_t index, VARIANT&
     CallParameters parameters(arguments, false);
     Invocation get{object, DISPID_VALUE, kGet, {}, 0};
     const int32_t position = call.node()->position;
-    const HRESULT result =
-        invoke(call.context(), get, parameters, &element, "method call", position);
-    if (FAILED(result)) {
-        raiseDispatchFailure(call.context(), result, get, ArrayPropertyGetError, position, nullptr,
-                             1 - static_cast<int32_t>(get.argumentError));
-    }
+    invoke(call.context(), get, parameters, &element, "method call", position,
+           ArrayPropertyGetError, nullptr, Blamed{1, true});
 }
 
 // The element's host value object, one reference taken, or null when it is none.
@@ -323,12 +330,8 @@ void writeElement(const HookCall& call) {
     CallParameters parameters(arguments, true);
     Invocation put{object, DISPID_VALUE, DISPATCH_PROPERTYPUT, {}, 0};
     const int32_t position = call.node()->position;
-    const HRESULT result =
-        invoke(call.context(), put, parameters, nullptr, "property put", position);
-    if (FAILED(result)) {
-        raiseDispatchFailure(call.context(), result, put, ArrayPropertySetError, position, nullptr,
-                             1 - static_cast<int32_t>(put.argumentError));
-    }
+    invoke(call.context(), put, parameters, nullptr, "property put", position,
+           ArrayPropertySetError, nullptr, Blamed{1, true});
 }
 
 namespace {
@@ -347,15 +350,9 @@ void getMember(const HookCall& call, CalcValue* result) {
     CallParameters parameters(arguments, false);
     Invocation get{owner.object, lookUpMember(context, owner.object, node->third), kGet, {}, 0};
     VariantHolder returned;
-    const HRESULT outcome =
-        invoke(context, get, parameters, result != nullptr ? &returned.get() : nullptr,
-               "property get", node->position);
-    if (FAILED(outcome)) {
-        raiseDispatchFailure(context, outcome, get, PropertyReadError, node->position,
-                             memberName(node),
-                             static_cast<int32_t>(arguments.size()) -
-                                 static_cast<int32_t>(get.argumentError));
-    }
+    invoke(context, get, parameters, result != nullptr ? &returned.get() : nullptr,
+           "property get", node->position, PropertyReadError, memberName(node),
+           Blamed{static_cast<int32_t>(arguments.size()), true});
     if (result == nullptr) return;
     if (variantToValue(returned.get(), *result) != kConversionDone) {
         raiseScriptError(PropertyConversionError, context, node->position, memberName(node), "");
@@ -390,9 +387,6 @@ void writeProperty(const HookCall& call) {
     const WORD flags = type == VT_DISPATCH || type == VT_UNKNOWN ? DISPATCH_PROPERTYPUTREF
                                                                  : DISPATCH_PROPERTYPUT;
     Invocation put{owner.object, lookUpMember(context, owner.object, node->third), flags, {}, 0};
-    const HRESULT outcome = invoke(context, put, parameters, nullptr, "property put", position);
-    if (FAILED(outcome)) {
-        raiseDispatchFailure(context, outcome, put, PropertyWriteError, position, memberName(node),
-                             0);
-    }
+    invoke(context, put, parameters, nullptr, "property put", position, PropertyWriteError,
+           memberName(node), Blamed{0, false});
 }
