@@ -64,10 +64,12 @@ HRESULT VariantClear(VARIANTARG* value) {
     if (!isKnownType(value->vt)) {
         return DISP_E_BADVARTYPE;
     }
-    // A by-reference variant points at storage its creator owns, so it frees nothing. A plain
-    // VT_ARRAY would own its SAFEARRAY, but there are no SAFEARRAY functions yet to destroy
-    // one with: the pointer is left alone (the array leaks) until they exist.
-    if ((value->vt & (VT_BYREF | VT_ARRAY)) == 0) {
+    // A by-reference variant points at storage its creator owns, so it frees nothing; a plain
+    // array variant owns its array.
+    if ((value->vt & (VT_BYREF | VT_ARRAY)) == VT_ARRAY) {
+        const HRESULT destroyed = SafeArrayDestroy(value->parray);
+        if (FAILED(destroyed)) return destroyed;
+    } else if ((value->vt & (VT_BYREF | VT_ARRAY)) == 0) {
         switch (value->vt) {
         case VT_BSTR:
             SysFreeString(value->bstrVal);
@@ -102,14 +104,22 @@ HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source) {
     if (!isKnownType(source->vt)) {
         return DISP_E_BADVARTYPE;
     }
+    SAFEARRAY* arrayCopy = nullptr;
     if ((source->vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) {
-        // Copying an owned array needs SafeArrayCopy, which does not exist yet; sharing the
-        // pointer would become a double free once VariantClear destroys arrays.
-        return E_NOTIMPL;
+        const HRESULT copied = SafeArrayCopy(source->parray, &arrayCopy);
+        if (FAILED(copied)) {
+            return copied;
+        }
     }
     const HRESULT cleared = VariantClear(target);
     if (FAILED(cleared)) {
+        SafeArrayDestroy(arrayCopy);
         return cleared;
+    }
+    if ((source->vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) {
+        *target = *source;
+        target->parray = arrayCopy;
+        return S_OK;
     }
     if (source->vt == VT_BSTR && source->bstrVal != nullptr) {
         // By bytes, so that embedded zeros and an odd byte length survive the copy.

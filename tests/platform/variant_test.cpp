@@ -248,12 +248,10 @@ TEST(Variant, CopyThatCannotBeMadeLeavesTheTargetAlone) {
         int vt;
         HRESULT expected;
     };
-    // Arrays cannot be copied until SAFEARRAY functions exist.
     // 15 and 24 border the known types; 15 | VT_BYREF and 24 | VT_BYREF too.
     for (const Case& c : {Case{0x0FFF, DISP_E_BADVARTYPE}, Case{15, DISP_E_BADVARTYPE},
                           Case{24, DISP_E_BADVARTYPE}, Case{VT_BYREF | 15, DISP_E_BADVARTYPE},
-                          Case{VT_BYREF | 24, DISP_E_BADVARTYPE},
-                          Case{VT_ARRAY | VT_VARIANT, E_NOTIMPL}}) {
+                          Case{VT_BYREF | 24, DISP_E_BADVARTYPE}}) {
         SCOPED_TRACE(c.vt);
         source.vt = static_cast<VARTYPE>(c.vt);
         source.parray = nullptr;

@@ -19,6 +19,25 @@ WINPLAT_API void VariantInit(VARIANTARG* value);
 WINPLAT_API HRESULT VariantClear(VARIANTARG* value);
 WINPLAT_API HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source);
 
+/* One-dimensional SAFEARRAYs of VARIANTs, BSTRs, interfaces or plain values. Put and get
+ * copy (a VARIANT by VariantCopy, a BSTR by a new string); destroy frees what the elements own
+ * and fails while the array is locked. */
+WINPLAT_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dimensions, SAFEARRAYBOUND* bounds);
+WINPLAT_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
+WINPLAT_API HRESULT SafeArrayDestroy(SAFEARRAY* array);
+WINPLAT_API HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy);
+WINPLAT_API HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* indices, void* value);
+WINPLAT_API HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* indices, void* value);
+WINPLAT_API UINT SafeArrayGetDim(SAFEARRAY* array);
+WINPLAT_API UINT SafeArrayGetElemsize(SAFEARRAY* array);
+WINPLAT_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound);
+WINPLAT_API HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound);
+WINPLAT_API HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
+WINPLAT_API HRESULT SafeArrayLock(SAFEARRAY* array);
+WINPLAT_API HRESULT SafeArrayUnlock(SAFEARRAY* array);
+WINPLAT_API HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);
+WINPLAT_API HRESULT SafeArrayUnaccessData(SAFEARRAY* array);
+
 /* Date texts as OLE Automation gives and reads them under an English (United States) user
  * locale; the only locale taken is LOCALE_USER_DEFAULT and the only flags 0. */
 WINPLAT_API HRESULT VarBstrFromDate(DATE dateIn, LCID locale, ULONG flags, BSTR* textOut);
