@@ -76,6 +76,85 @@ ZENTREL_API void free_simple_calc(int32_t handle);
 ZENTREL_API void InitDataSourceConnections(void);
 ZENTREL_API void CloseDataSourceConnections(void);
 
+/* Resolves "record field" on the server the client library has selected: the record id (0
+ * when the text does not decode), the field tag and the field's definition word (0 when
+ * unknown). */
+ZENTREL_API void lookup_record_and_field(const char* text, int32_t* record, int32_t* fieldTag,
+                                         int32_t* fieldInfo);
+
+/* Catalogue lists. Texts are string values (VARIANT type 8); the result is an array of string
+ * values (type 0x200C), a string value holding a message, or the empty value. `reserved` is
+ * not read. Out values are overwritten without releasing what they held. */
+ZENTREL_API VARIANT TessoraTagList(VARIANT* node, VARIANT* reserved, VARIANT* definition);
+ZENTREL_API VARIANT TessoraRepositoryList(VARIANT* node, VARIANT* reserved, VARIANT* record);
+ZENTREL_API VARIANT TessoraFieldList(VARIANT* node, VARIANT* reserved, VARIANT* record);
+ZENTREL_API VARIANT TessoraFieldList2(VARIANT* node, VARIANT* reserved, VARIANT* record,
+                                      int32_t selector);
+ZENTREL_API VARIANT TessoraFormatList(VARIANT* node, VARIANT* reserved, VARIANT* definition,
+                                      VARIANT* units, VARIANT* plantAreas,
+                                      VARIANT* hasGraphMaximum, VARIANT* hasGraphMinimum);
+ZENTREL_API VARIANT TessoraTagDefinitions(VARIANT* node, VARIANT* reserved, VARIANT* branches);
+
+/* A tag's value field, units (a 65-byte buffer) and history field (may be null), as record
+ * names; the result is a code: 0 done, 1 no server, 2 tag not decodable, 3 no map record,
+ * 4 map unreadable, 6 no value field. */
+ZENTREL_API int32_t TessoraFieldUnitHist(const char* node, int32_t reserved, const char* tag,
+                                         char* field, char* units, char* historyField);
+ZENTREL_API int32_t TessoraFieldAndUnits(const char* node, int32_t reserved, const char* tag,
+                                         char* field, char* units);
+/* The same for a tag or a "record field" reference; a reference's text is overwritten with
+ * the record's name. */
+ZENTREL_API int32_t TessoraFieldUnitHist2(const char* node, int32_t reserved, char* tag,
+                                          char* field, char* units, char* historyField);
+
+/* Tag validation: the record id, field tag, definition id, field information words and a
+ * spare word (outputs set to 0 on entry); a boolean value 1 when valid, else a string value
+ * holding a message. fieldName may be null; its tag goes to secondFieldTag. */
+ZENTREL_API VARIANT TessoraTagValidate3(const char* node, int32_t reserved, const char* record,
+                                        const char* field, int32_t* recordId,
+                                        int32_t* fieldTag, int32_t* definitionId,
+                                        int32_t* fieldInfo, int32_t* word42, int32_t* word40,
+                                        int32_t* spare, const char* fieldName,
+                                        int32_t* secondFieldTag);
+ZENTREL_API VARIANT TessoraTagValidate2(VARIANT* node, int32_t* reserved, VARIANT* record,
+                                        VARIANT* field, int32_t* recordId, int32_t* fieldTag,
+                                        int32_t* definitionId, int32_t* fieldInfo,
+                                        int32_t* word42, int32_t* word40, int32_t* spare,
+                                        const char* fieldName, int32_t* secondFieldTag);
+ZENTREL_API VARIANT TessoraTagValidate(VARIANT* node, int32_t* reserved, VARIANT* record,
+                                       VARIANT* field, int32_t* recordId, int32_t* fieldTag,
+                                       int32_t* definitionId, int32_t* fieldInfo,
+                                       int32_t* word42, int32_t* word40, int32_t* spare);
+/* TessoraTagValidate2 and the caller's right of the given access kind on the field. */
+ZENTREL_API VARIANT TessoraTagValidate4(VARIANT* node, int32_t* reserved, VARIANT* record,
+                                        VARIANT* field, int32_t* recordId, int32_t* fieldTag,
+                                        int32_t* definitionId, int32_t* fieldInfo,
+                                        int32_t* word42, int32_t* word40, int32_t* spare,
+                                        const char* fieldName, int32_t* secondFieldTag,
+                                        int32_t* accessKind);
+
+/* Tag administration: the empty value on success, else a string value holding a message. */
+ZENTREL_API VARIANT TessoraCreateTag(VARIANT* node, VARIANT* reserved, VARIANT* definition,
+                                     VARIANT* name, VARIANT* description, VARIANT* valueFormat,
+                                     VARIANT* repository, VARIANT* units, VARIANT* plantArea,
+                                     double* graphMinimum, double* graphMaximum);
+ZENTREL_API VARIANT TessoraDeleteTag(VARIANT* node, VARIANT* reserved, VARIANT* record);
+
+/* Calculation tags, whose script is stored in lines of 80 characters. */
+ZENTREL_API VARIANT CreateCalcTag(VARIANT* node, VARIANT* reserved, VARIANT* definition,
+                                  VARIANT* name, VARIANT* description, VARIANT* valueFormat,
+                                  VARIANT* script, VARIANT* units, VARIANT* plantArea,
+                                  double* graphMinimum, double* graphMaximum, VARIANT* stepped);
+ZENTREL_API VARIANT UpdateCalcTag(VARIANT* node, VARIANT* reserved, VARIANT* name,
+                                  VARIANT* description, VARIANT* valueFormat, VARIANT* script,
+                                  VARIANT* units, VARIANT* plantArea, double* graphMinimum,
+                                  double* graphMaximum, VARIANT* stepped);
+ZENTREL_API VARIANT ReadCalcTagFields(VARIANT* node, VARIANT* reserved, VARIANT* name,
+                                      VARIANT* description, VARIANT* graphMinimum,
+                                      VARIANT* graphMaximum, VARIANT* stepped,
+                                      VARIANT* valueFormat, VARIANT* plantArea, VARIANT* units,
+                                      VARIANT* script);
+
 /* COM in-process server exports; the library registers no classes. */
 ZENTREL_API HRESULT DllCanUnloadNow(void);
 ZENTREL_API HRESULT DllGetClassObject(REFCLSID classId, REFIID iid, void** object);
