@@ -10,7 +10,11 @@
 extern "C" {
 #endif
 
-#if defined(TESSORA_API_BUILDING)
+#if defined(_WIN32) && defined(TESSORA_API_BUILDING)
+#define TESSORA_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define TESSORA_API __declspec(dllimport)
+#elif defined(TESSORA_API_BUILDING)
 #define TESSORA_API __attribute__((visibility("default")))
 #else
 #define TESSORA_API
@@ -27,7 +31,7 @@ typedef struct ERRSTAT {
 #define TESSORA_LENGTH_INT32 (-1)
 #define TESSORA_LENGTH_INT16 (-3)
 /* The "no value" integer of the conversion calls. */
-#define TESSORA_NO_VALUE ((int32_t)0x80000000u)
+#define TESSORA_NO_VALUE (-2147483647 - 1) /* 0x80000000 */
 
 /* Start and servers. */
 TESSORA_API int32_t DaInitialize(int32_t flags);

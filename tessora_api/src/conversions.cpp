@@ -1,11 +1,23 @@
-// The stand-in's value conversions between field texts and integers. Fields have no formats
-// of their own here yet, so every field reads and writes plain decimal integers.
+// The value conversions between field texts and integers. A field whose definition gives it a
+// select list converts between an index and its select text (0 and the empty text being "none
+// selected"); every other field, and every call with no server chosen, reads and writes plain
+// decimal integers.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "call.h"
+#include "fields.h"
+#include "registry.h"
+#include "status.h"
 #include "tessora_api.h"
+#include "tessora_api_testing.h"
+
+using namespace tessora;
 
 namespace {
+
+constexpr int32_t kTextBuffer = 600;
 
 bool isBlank(char c) { return c == ' '; }
 
@@ -30,44 +42,89 @@ bool parseDecimal(const char* text, int32_t length, int32_t* value) {
     return true;
 }
 
-void setStatus(ERRSTAT* st, int16_t code) {
-    if (st != nullptr) *st = ERRSTAT{code, 0, {0, 0}};
+// The field when the chosen server has it with a select list on an integer field.
+bool selectField(Call& call, int32_t rec, int32_t tag, FieldRef& ref, Server*& server) {
+    server = call.server();
+    if (server == nullptr || resolve(*server, rec, tag, ref) != status::kOk) return false;
+    return (ref.kind() == Kind::Int16 || ref.kind() == Kind::Int32) && selectOf(*server, ref) != nullptr;
 }
 
-constexpr int16_t kBadValue = -3;
-constexpr int16_t kBufferTooSmall = -4;
+std::string integerText(Call& call, int32_t rec, int32_t tag, int32_t value) {
+    FieldRef ref;
+    Server* server = nullptr;
+    if (selectField(call, rec, tag, ref, server)) return textOf(*server, ref, Value{value});
+    return std::to_string(value);
+}
+
+bool textInteger(Call& call, int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value) {
+    FieldRef ref;
+    Server* server = nullptr;
+    if (!selectField(call, rec, tag, ref, server)) return text != nullptr && parseDecimal(text, length, value);
+    Value converted;
+    if (convertText(*server, ref, untilNul(text, length), converted) != status::kOk) return false;
+    *value = std::get<int32_t>(converted);
+    return true;
+}
 
 }  // namespace
 
 extern "C" {
 
 void ASCII2LONG(const char* text, int32_t length, int32_t base, int32_t* value, int8_t* error) {
-    int32_t number = TESSORA_NO_VALUE;
-    const bool ok = text != nullptr && base == 10 && parseDecimal(text, length, &number);
-    if (value != nullptr) *value = ok ? number : TESSORA_NO_VALUE;
-    if (error != nullptr) *error = ok ? 0 : 1;
-}
-
-void ASCIIDB2I(int32_t /*rec*/, int32_t /*tag*/, const char* text, int32_t length, int32_t* value,
-               ERRSTAT* st) {
-    int32_t number = TESSORA_NO_VALUE;
-    const bool ok = text != nullptr && parseDecimal(text, length, &number);
-    if (value != nullptr) *value = ok ? number : TESSORA_NO_VALUE;
-    setStatus(st, ok ? 0 : kBadValue);
-}
-
-void I2ASCIIDB(int32_t /*rec*/, int32_t /*tag*/, int32_t value, char* text, int32_t size,
-               int16_t* length, ERRSTAT* st) {
-    char digits[16];
-    const int written = std::snprintf(digits, sizeof digits, "%d", value);
-    if (text == nullptr || written > size) {
-        if (length != nullptr) *length = 0;
-        setStatus(st, kBufferTooSmall);
+    Call call("ASCII2LONG", {tessora::text(text, length), num(length), num(base)});
+    const bool given = call.require(value, "value") && call.require(error, "error flag") &&
+                       call.expect(length >= 0, "negative text length") && (length == 0 || call.require(text, "text"));
+    if (!given || !call.expectEqual(base, 10, "base")) {
+        if (error != nullptr) *error = 1;
         return;
     }
-    std::memcpy(text, digits, static_cast<size_t>(written));
-    if (length != nullptr) *length = static_cast<int16_t>(written);
-    setStatus(st, 0);
+    if (const Fault fault = call.fault()) {
+        if (fault.is(TESSORA_FAULT_STATUS)) *error = static_cast<int8_t>(fault.value);
+        if (fault.is(TESSORA_FAULT_NO_VALUE)) {
+            *value = TESSORA_NO_VALUE;
+            *error = 0;
+        }
+        return;
+    }
+    int32_t number = TESSORA_NO_VALUE;
+    const bool ok = text != nullptr && parseDecimal(text, length, &number);
+    *value = ok ? number : TESSORA_NO_VALUE;
+    *error = ok ? 0 : 1;
+}
+
+void ASCIIDB2I(int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value, ERRSTAT* st) {
+    Call call("ASCIIDB2I", {num(rec), num(tag), tessora::text(text, length), num(length)});
+    const bool given = call.require(value, "value") && call.require(st, "status block") &&
+                       call.expect(length >= 0, "negative text length") && (length == 0 || call.require(text, "text"));
+    if (!given) return status::set(st, status::kRefused);
+    if (const Fault fault = call.fault()) {
+        if (fault.is(TESSORA_FAULT_NO_VALUE)) *value = TESSORA_NO_VALUE;
+        return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
+    }
+    int32_t number = TESSORA_NO_VALUE;
+    const bool ok = textInteger(call, rec, tag, text, length, &number);
+    *value = ok ? number : TESSORA_NO_VALUE;
+    status::set(st, ok ? status::kOk : status::kNoSuchName);
+}
+
+void I2ASCIIDB(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size, int16_t* length, ERRSTAT* st) {
+    Call call("I2ASCIIDB", {num(rec), num(tag), num(value), num(size)});
+    const bool given = call.require(text, "text") && call.require(length, "length") && call.require(st, "status block");
+    if (!given || !call.expectEqual(size, kTextBuffer, "text size")) return status::set(st, status::kRefused);
+    const Fault fault = call.fault(true);
+    if (fault.is(TESSORA_FAULT_STATUS)) return status::set(st, fault.value);
+    if (fault.is(TESSORA_FAULT_NO_VALUE)) {
+        *length = 0;
+        return status::set(st, status::kOk);
+    }
+    const std::string written = integerText(call, rec, tag, value);
+    if (static_cast<int32_t>(written.size()) > size) {
+        *length = 0;
+        return status::set(st, status::kBufferTooSmall);
+    }
+    std::memcpy(text, written.data(), written.size());
+    *length = static_cast<int16_t>(fault.is(TESSORA_FAULT_LENGTH) ? fault.value : static_cast<int32_t>(written.size()));
+    status::set(st, status::kOk);
 }
 
 }  // extern "C"
