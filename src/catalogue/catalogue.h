@@ -46,9 +46,9 @@ void stringsToVariant(const std::vector<std::string>& texts, VARIANT* out);
 // --- Names read from the server ---
 
 // Record names are read 26 bytes a slot (length code 26); the first 24 count, without
-// trailing blanks (and nothing from a NUL on).
+// trailing blanks (or any trailing white space) and nothing from a NUL on.
 constexpr int32_t kNameSlot = 26;
-std::string nameFromSlot(const char* slot);
+std::string nameFromSlot(const char* slot, bool anyWhiteSpace = false);
 // A repeat-area text of width w read in slots of w + 2 bytes: its first w bytes, without
 // trailing blanks (and nothing from a NUL on).
 std::string textFromSlot(const char* slot, size_t width);
