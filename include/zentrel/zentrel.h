@@ -111,8 +111,10 @@ ZENTREL_API int32_t TessoraFieldUnitHist2(const char* node, int32_t reserved, ch
                                           char* field, char* units, char* historyField);
 
 /* Tag validation: the record id, field tag, definition id, field information words and a
- * spare word (outputs set to 0 on entry); a boolean value 1 when valid, else a string value
- * holding a message. fieldName may be null; its tag goes to secondFieldTag. */
+ * spare word (outputs set to 0 on entry; a null one is skipped); a boolean value 1 when valid,
+ * else a string value holding a message. fieldName may be null; its tag goes to
+ * secondFieldTag. The reference "record field" must fit 600 bytes with its NUL: a longer one
+ * answers "Record Name and Field Name too long." and is not sent to the server. */
 ZENTREL_API VARIANT TessoraTagValidate3(const char* node, int32_t reserved, const char* record,
                                         const char* field, int32_t* recordId,
                                         int32_t* fieldTag, int32_t* definitionId,
@@ -128,7 +130,9 @@ ZENTREL_API VARIANT TessoraTagValidate(VARIANT* node, int32_t* reserved, VARIANT
                                        VARIANT* field, int32_t* recordId, int32_t* fieldTag,
                                        int32_t* definitionId, int32_t* fieldInfo,
                                        int32_t* word42, int32_t* word40, int32_t* spare);
-/* TessoraTagValidate2 and the caller's right of the given access kind on the field. */
+/* TessoraTagValidate2 and the caller's right of the given access kind on the field; rights
+ * are asked for only when the reference validated (a message, or the boolean 0 of a node
+ * without a server, is answered as it is). */
 ZENTREL_API VARIANT TessoraTagValidate4(VARIANT* node, int32_t* reserved, VARIANT* record,
                                         VARIANT* field, int32_t* recordId, int32_t* fieldTag,
                                         int32_t* definitionId, int32_t* fieldInfo,

@@ -347,7 +347,7 @@ TEST_F(UnitsHistory, AReferencesMapIsSoughtBeyondTheFirstBatch) {
     EXPECT_EQ(TessoraFieldUnitHist2("PLANT", 0, tag.data(), buffers.field.data(),
                                     buffers.units.data(), buffers.history.data()),
               0);
-    EXPECT_EQ(buffers.unitsText(), "degC") << "AnalogRawMap, the twelfth map";
+    EXPECT_EQ(buffers.unitsText(), "degC") << "AnalogRawMap, the eleventh map";
     EXPECT_EQ(loggedCalls("GETRECORDLIST_LNAME").size(), 2u) << "the walk stops at the map";
 }
 
