@@ -97,13 +97,16 @@ ZENTREL_API VARIANT TessoraTagDefinitions(VARIANT* node, VARIANT* reserved, VARI
 
 /* A tag's value field, units (a 65-byte buffer) and history field (may be null), as record
  * names; the result is a code: 0 done, 1 no server, 2 tag not decodable, 3 no map record,
- * 4 map unreadable, 6 no value field. */
+ * 4 map unreadable, 6 no value field. The field and history buffers receive at most
+ * ZENTREL_CATALOGUE_NAME_SIZE bytes, NUL included: the client library's longest name (60
+ * characters) and its NUL; a longer name reported by the client is cut to it. */
+#define ZENTREL_CATALOGUE_NAME_SIZE 61
 ZENTREL_API int32_t TessoraFieldUnitHist(const char* node, int32_t reserved, const char* tag,
                                          char* field, char* units, char* historyField);
 ZENTREL_API int32_t TessoraFieldAndUnits(const char* node, int32_t reserved, const char* tag,
                                          char* field, char* units);
 /* The same for a tag or a "record field" reference; a reference's text is overwritten with
- * the record's name. */
+ * the record's name, never with more bytes than the reference's own text held. */
 ZENTREL_API int32_t TessoraFieldUnitHist2(const char* node, int32_t reserved, char* tag,
                                           char* field, char* units, char* historyField);
 

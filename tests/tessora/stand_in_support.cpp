@@ -103,6 +103,7 @@ Walk walk(int32_t kind, int32_t record, const int32_t* filter, bool longNames) {
 }
 
 std::vector<std::string> names(const std::vector<int32_t>& ids) {
+    if (ids.empty()) return {};
     std::vector<int32_t> pairs, lengths(ids.size(), 26);
     for (int32_t id : ids) pairs.insert(pairs.end(), {id, kName});
     std::string slots(ids.size() * 26, '#');

@@ -1,7 +1,10 @@
-// The tool's arguments: zentrel check [--time-shift-calls] [--json] FILE, --help, --version.
+// The tool's arguments: zentrel check ..., zentrel catalogue ..., --help, --version. Parsed
+// with CLI11.
 #ifndef ZENTREL_TOOL_COMMAND_LINE_H
 #define ZENTREL_TOOL_COMMAND_LINE_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +20,28 @@ struct CheckOptions {
     bool json = false;
 };
 
-enum class Action { Check, Help, Version, UsageError };
+// zentrel catalogue [--historian FILE] [--save] [--node NODE] [--json] COMMAND ARGUMENTS...
+struct CatalogueOptions {
+    std::string historian;  // a server document; empty: the shipped demo historian
+    std::string node;       // empty: the document's own node name
+    bool save = false;      // write changes back to the --historian document
+    bool json = false;
+    std::string command;    // tags, fields, formats, ...
+    std::vector<std::string> arguments;  // the command's own, in order
+    // The settings of the tags a command creates or updates; unset ones are left empty.
+    std::string description, valueFormat, repository, units, plantArea, stepped;
+    std::optional<double> graphMinimum, graphMaximum;
+    std::string fieldName;          // validate: a second field to decode
+    std::optional<int32_t> access;  // validate: the access kind to judge
+    bool upperFields = false;       // fields: the other half of the field list
+};
+
+enum class Action { Check, Catalogue, Help, Version, UsageError };
 
 struct CommandLine {
     Action action = Action::UsageError;
     CheckOptions check;
+    CatalogueOptions catalogue;
     std::string error;  // what is wrong, for UsageError
 };
 
@@ -30,7 +50,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 std::string helpText();
 std::string versionText();
-// The one-line synopsis that follows a usage error.
+// The synopsis that follows a usage error.
 std::string synopsisText();
 
 }  // namespace zentrel_tool

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_command.h"
 #include "check_command.h"
 #include "command_line.h"
 
@@ -17,6 +18,8 @@ int run(const std::vector<std::string_view>& arguments) {
     switch (line.action) {
     case Action::Check:
         return runCheck(line.check);
+    case Action::Catalogue:
+        return runCatalogue(line.catalogue);
     case Action::Help:
         std::fputs(helpText().c_str(), stdout);
         return kExitClean;
