@@ -1,9 +1,9 @@
 // Reading a calculation tag's settings and script back into the caller's values.
 #include <string>
 
+#include "catalogue/admin_frame.h"
 #include "catalogue/calc_record.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/admin_frame.h"
 #include "catalogue/tag_writes.h"
 #include "catalogue/user_locale.h"
 #include "com/export_guard.h"

@@ -1,9 +1,9 @@
 // Creating and updating calculation tags: one writer fills the record's settings and script.
 #include <string>
 
+#include "catalogue/admin_frame.h"
 #include "catalogue/calc_record.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/admin_frame.h"
 #include "catalogue/tag_writes.h"
 #include "com/export_guard.h"
 #include "zentrel/zentrel.h"

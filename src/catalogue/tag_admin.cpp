@@ -1,8 +1,8 @@
 // Creating a tag of any definition that has a map record, and deleting a record.
 #include <string>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/admin_frame.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/tag_writes.h"
 #include "com/export_guard.h"
 #include "zentrel/zentrel.h"
