@@ -51,13 +51,14 @@ TESSORA_API void TessoraStandInSetLongNameBoundary(int32_t major, int32_t minor)
 
 /* --- Inspecting a server (for tests: what an export wrote) --- */
 
-/* The id of the record of that name on the node's server, or 0. */
+/* The id of the record of that name (the whole name, case ignored) on the node's server, or 0. */
 TESSORA_API int32_t TessoraStandInFindRecord(const char* node, const char* name);
 /* 1 when the record exists, 0 when not; *usable receives 1 or 0 when not null. */
 TESSORA_API int32_t TessoraStandInRecordExists(const char* node, int32_t rec, int32_t* usable);
 /* A field's stored value as text (integers in decimal, doubles with %.17g, texts as stored
  * without padding), NUL-ended in `buffer`; returns the length, or -1 when the record or the
- * field does not exist. */
+ * field does not exist. A field not written yet reads as 0, 0.0 or the empty text; record ids
+ * and select indexes are given as numbers. */
 TESSORA_API int32_t TessoraStandInFieldText(const char* node, int32_t rec, int32_t tag,
                                             char* buffer, int32_t size);
 
@@ -68,7 +69,10 @@ TESSORA_API int32_t TessoraStandInFieldText(const char* node, int32_t rec, int32
 TESSORA_API int32_t TessoraStandInCallCount(const char* operation);
 /* The calls in order, one per line, as "NAME" or "NAME arguments..." (the arguments the
  * operation was given, in decimal or as quoted texts); returns the length the whole log needs,
- * without its NUL. */
+ * without its NUL. Texts are quoted with '"' and '\\' escaped and control bytes as \xNN; input
+ * arrays are written [a,b,...], null pointers null; outs are left out, and in-out values (a
+ * list's cursor, NXTFREE's id, GETNAMDB's record) show the value given. The log keeps the first
+ * 100000 calls; the counts go on. */
 TESSORA_API int32_t TessoraStandInCallLog(char* buffer, int32_t size);
 TESSORA_API void TessoraStandInClearLog(void);
 
@@ -85,7 +89,18 @@ TESSORA_API void TessoraStandInClearLog(void);
 /* Makes calls fail. `pattern` names an operation, or several with '*' standing for any run of
  * characters ("DB2*", "*" for every call). `nth` >= 1: only the nth matching call made after
  * this hook fails; 0: every matching call. Several faults may be set; each counts its own
- * matches. Returns 0, or -1 for a kind it does not know. */
+ * matches, and when several would answer one call the one set first does. Returns 0, or -1 for
+ * a kind it does not know (or a negative `nth`, or a null pattern).
+ *
+ * A length fault matches only calls that report a length or count: GETNAMDB, GETNAMDB_LNAME,
+ * GETFTDB_LNAME, GETRECORDLIST, GETRECORDLIST_LNAME, MRDBVALS, RDBOCCS, MRDBOCCS, RDBASCII,
+ * ERRMESS, I2ASCIIDB. A call without a status block takes a status fault's `value` as its
+ * result: the value DaInitialize, DaLookupAlias, DEFINID and RECTYPEOK return, the id of NXTFREE
+ * and NXTDFREC, GETDBVERSION's first out, ASCII2LONG's error flag; the calls with none of these
+ * (DaShutdown, INISETC, GETNAMDB, GETNAMDB_LNAME, GETFTDB_LNAME, GETRECORDLIST,
+ * GETRECORDLIST_LNAME, ERRMESS) do nothing and leave their outs.
+ * A call that reads nothing (writes, record changes, server choice) answers a no-value fault
+ * with success and does nothing. A faulted call never changes the server. */
 TESSORA_API int32_t TessoraStandInFail(const char* pattern, int32_t nth, int32_t kind,
                                        int32_t value);
 TESSORA_API void TessoraStandInClearFaults(void);
@@ -97,8 +112,12 @@ TESSORA_API int32_t TessoraStandInFaultsFired(void);
 /* Calls made against the rules the callers must keep (a batch size, filter, list kind, length
  * code or buffer size other than the fixed ones, an unknown server handle, a null out pointer,
  * a length past what a buffer argument can hold...). Each is recorded and also printed to stderr as
- * "tessora stand-in: misuse: ...". Returns how many since the last reset, and copies the
- * messages, one per line, into `buffer` (NUL-ended, cut to `size`; may be null). */
+ * "tessora stand-in: misuse: ...". A misused call does nothing else and matches no fault: its
+ * status block gets -17 (-19 for an add-server command not understood, -1 for an unknown server
+ * handle), a returned value is 0, and its outs are left as they were, except that the list calls
+ * report a count of 0, NXTFREE and NXTDFREC an id of 0 and ASCII2LONG an error. Returns how many
+ * since the last reset, and copies the messages, one per line, into `buffer` (NUL-ended, cut to
+ * `size`; may be null). */
 TESSORA_API int32_t TessoraStandInMisuse(char* buffer, int32_t size);
 
 #ifdef __cplusplus

@@ -42,14 +42,20 @@ bool filterKept(Call& call, int32_t kind, const int32_t* filter) {
                                                      : "filter is not 0,0,0,0,0,tag,1,0,0");
 }
 
-bool listArgumentsKept(Call& call, int32_t kind, int32_t a, int32_t b, int32_t c, const int32_t* filter,
-                       int32_t batch, int32_t d, int32_t e, int32_t f) {
-    if (!call.expect(kind == kDefinedRecords || kind == kCandidates, "list kind is neither 2 nor 7")) return false;
+bool listArgumentsKept(Call& call, int32_t kind, int32_t a, int32_t b, int32_t c,
+                       const int32_t* filter, int32_t batch, int32_t d, int32_t e, int32_t f) {
+    if (!call.expect(kind == kDefinedRecords || kind == kCandidates,
+                     "list kind is neither 2 nor 7")) {
+        return false;
+    }
     const bool defined = kind == kDefinedRecords;
-    return call.expectEqual(a, defined ? 0 : 1, "third argument") && call.expectEqual(b, 1, "fourth argument") &&
-           call.expectEqual(c, 0, "fifth argument") && call.expectEqual(d, 0, "tenth argument") &&
-           call.expectEqual(e, 0, "eleventh argument") && call.expectEqual(f, 0, "twelfth argument") &&
-           call.expectEqual(batch, defined ? 10 : 1000, "batch size") && filterKept(call, kind, filter);
+    return call.expectEqual(a, defined ? 0 : 1, "third argument") &&
+           call.expectEqual(b, 1, "fourth argument") && call.expectEqual(c, 0, "fifth argument") &&
+           call.expectEqual(d, 0, "tenth argument") &&
+           call.expectEqual(e, 0, "eleventh argument") &&
+           call.expectEqual(f, 0, "twelfth argument") &&
+           call.expectEqual(batch, defined ? 10 : 1000, "batch size") &&
+           filterKept(call, kind, filter);
 }
 
 bool matchesFilter(Server& server, const Record& record, const int32_t* filter) {
@@ -69,7 +75,8 @@ int32_t referredDefinition(Server& server, int32_t rec, int32_t tag) {
     const int32_t definition = record->role == Role::Definition ? rec : record->definition;
     const Record* owner = server.find(definition);
     if (owner == nullptr || owner->positionOf(numberOf(tag), server) == 0) return 0;
-    const Placement& placement = owner->layout[static_cast<size_t>(owner->positionOf(numberOf(tag), server) - 1)];
+    const Placement& placement =
+        owner->layout[static_cast<size_t>(owner->positionOf(numberOf(tag), server) - 1)];
     const Record* field = server.find(placement.field);
     return field->shape.kind == Kind::Record ? field->shape.refers : 0;
 }
@@ -77,9 +84,10 @@ int32_t referredDefinition(Server& server, int32_t rec, int32_t tag) {
 std::vector<int32_t> listed(Server& server, int32_t kind, int32_t rec, const int32_t* filter) {
     std::vector<int32_t> ids;
     const Record* definition = server.find(rec);
-    const int32_t owner = kind == kDefinedRecords
-                              ? (definition != nullptr && definition->role == Role::Definition ? rec : 0)
-                              : referredDefinition(server, rec, filter[kFilterField]);
+    const int32_t owner =
+        kind == kDefinedRecords
+            ? (definition != nullptr && definition->role == Role::Definition ? rec : 0)
+            : referredDefinition(server, rec, filter[kFilterField]);
     if (owner == 0) return ids;
     for (const auto& [key, record] : server.records()) {
         if (record.definition != owner) continue;
@@ -88,12 +96,14 @@ std::vector<int32_t> listed(Server& server, int32_t kind, int32_t rec, const int
     return ids;
 }
 
-void recordList(const char* operation, bool longCall, int32_t kind, int32_t rec, int32_t a, int32_t b,
-                int32_t c, const int32_t* filter, int32_t batch, int32_t* cursor, int32_t* ids, int32_t d,
-                int32_t e, int32_t f, int32_t* count) {
-    Call call(operation, {num(kind), num(rec), num(a), num(b), num(c), list(filter, filter ? kFilterWords : 0),
-                          num(batch), cursor == nullptr ? "null" : num(*cursor), num(d), num(e), num(f)});
-    const bool outs = call.require(cursor, "cursor") && call.require(ids, "id buffer") && call.require(count, "count");
+void recordList(const char* operation, bool longCall, int32_t kind, int32_t rec, int32_t a,
+                int32_t b, int32_t c, const int32_t* filter, int32_t batch, int32_t* cursor,
+                int32_t* ids, int32_t d, int32_t e, int32_t f, int32_t* count) {
+    Call call(operation,
+              {num(kind), num(rec), num(a), num(b), num(c), list(filter, filter ? kFilterWords : 0),
+               num(batch), cursor == nullptr ? "null" : num(*cursor), num(d), num(e), num(f)});
+    const bool outs = call.require(cursor, "cursor") && call.require(ids, "id buffer") &&
+                      call.require(count, "count");
     if (!outs || !listArgumentsKept(call, kind, a, b, c, filter, batch, d, e, f)) {
         if (count != nullptr) *count = 0;
         return;
@@ -102,7 +112,10 @@ void recordList(const char* operation, bool longCall, int32_t kind, int32_t rec,
     if (fault.is(TESSORA_FAULT_STATUS)) return;
     *count = 0;
     Server* server = call.server();
-    if (fault.is(TESSORA_FAULT_NO_VALUE) || server == nullptr || (longCall && !server->longNames())) return;
+    if (fault.is(TESSORA_FAULT_NO_VALUE) || server == nullptr ||
+        (longCall && !server->longNames())) {
+        return;
+    }
     int32_t taken = 0;
     for (int32_t id : listed(*server, kind, rec, filter)) {
         if (static_cast<uint32_t>(id) <= static_cast<uint32_t>(*cursor) || taken == batch) continue;
@@ -142,16 +155,18 @@ int32_t RECTYPEOK(int32_t rec, int32_t type) {
     return record != nullptr && record->role == Role::Definition ? 1 : 0;
 }
 
-void GETRECORDLIST(int32_t kind, int32_t rec, int32_t a, int32_t b, int32_t c, const int32_t* filter,
-                   int32_t batch, int32_t* cursor, int32_t* ids, int32_t d, int32_t e, int32_t f,
-                   int32_t* count) {
-    recordList("GETRECORDLIST", false, kind, rec, a, b, c, filter, batch, cursor, ids, d, e, f, count);
+void GETRECORDLIST(int32_t kind, int32_t rec, int32_t a, int32_t b, int32_t c,
+                   const int32_t* filter, int32_t batch, int32_t* cursor, int32_t* ids, int32_t d,
+                   int32_t e, int32_t f, int32_t* count) {
+    recordList("GETRECORDLIST", false, kind, rec, a, b, c, filter, batch, cursor, ids, d, e, f,
+               count);
 }
 
-void GETRECORDLIST_LNAME(int32_t kind, int32_t rec, int32_t a, int32_t b, int32_t c, const int32_t* filter,
-                         int32_t batch, int32_t* cursor, int32_t* ids, int32_t d, int32_t e, int32_t f,
-                         int32_t* count) {
-    recordList("GETRECORDLIST_LNAME", true, kind, rec, a, b, c, filter, batch, cursor, ids, d, e, f, count);
+void GETRECORDLIST_LNAME(int32_t kind, int32_t rec, int32_t a, int32_t b, int32_t c,
+                         const int32_t* filter, int32_t batch, int32_t* cursor, int32_t* ids,
+                         int32_t d, int32_t e, int32_t f, int32_t* count) {
+    recordList("GETRECORDLIST_LNAME", true, kind, rec, a, b, c, filter, batch, cursor, ids, d, e, f,
+               count);
 }
 
 void NXTDFREC(int32_t zero, int32_t rec, int32_t* next) {

@@ -19,7 +19,8 @@ namespace {
 constexpr size_t kOccurrenceSuffix = 7;  // "(65535)"
 
 bool textGiven(Call& call, const char* text, int32_t length) {
-    return call.expect(length >= 0, "negative text length") && (length == 0 || call.require(text, "text"));
+    return call.expect(length >= 0, "negative text length") &&
+           (length == 0 || call.require(text, "text"));
 }
 
 std::string_view withoutBlanks(std::string_view text) {
@@ -53,7 +54,8 @@ int16_t tagOfFieldName(const Server& server, std::string_view name, int32_t& tag
 int16_t decodeReference(Server& server, std::string_view text, int32_t& record, int32_t& tag) {
     const size_t blank = text.find(' ');
     const std::string_view recordName = text.substr(0, blank);
-    const std::string_view fieldName = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    const std::string_view fieldName =
+        blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
     const Record* found = server.findByName(recordName);
     if (found == nullptr) return status::kNoSuchName;
     int16_t code = tagOfFieldName(server, fieldName, tag);
@@ -72,7 +74,10 @@ void writeName(const std::string& name, char* text, int16_t* length, const Fault
 
 void recordName(const char* operation, int32_t* rec, char* text, int16_t* length, bool longCall) {
     Call call(operation, {rec == nullptr ? "null" : num(*rec)});
-    if (!call.require(rec, "record") || !call.require(text, "text") || !call.require(length, "length")) return;
+    if (!call.require(rec, "record") || !call.require(text, "text") ||
+        !call.require(length, "length")) {
+        return;
+    }
     const Fault fault = call.fault(true);
     if (fault.is(TESSORA_FAULT_STATUS)) return;
     if (fault.is(TESSORA_FAULT_NO_VALUE)) {
@@ -83,7 +88,8 @@ void recordName(const char* operation, int32_t* rec, char* text, int16_t* length
     if (server == nullptr || (longCall && !server->longNames())) return;
     const Record* record = server->find(*rec);
     if (record == nullptr) return;
-    const size_t limit = static_cast<size_t>(longCall ? schema::kLongNameLimit : schema::kOldNameLimit);
+    const size_t limit =
+        static_cast<size_t>(longCall ? schema::kLongNameLimit : schema::kOldNameLimit);
     writeName(server->visibleName(*record).substr(0, limit), text, length, fault);
 }
 
@@ -93,7 +99,8 @@ extern "C" {
 
 void DECODNAM(const char* name, int32_t length, int32_t* rec, ERRSTAT* st) {
     Call call("DECODNAM", {text(name, length), num(length)});
-    if (!call.require(rec, "record out") || !call.require(st, "status block") || !textGiven(call, name, length)) {
+    if (!call.require(rec, "record out") || !call.require(st, "status block") ||
+        !textGiven(call, name, length)) {
         return status::set(st, status::kRefused);
     }
     if (const Fault fault = call.fault()) {
@@ -103,12 +110,15 @@ void DECODNAM(const char* name, int32_t length, int32_t* rec, ERRSTAT* st) {
     Server* server = call.server();
     const Record* record = server == nullptr ? nullptr : server->findByName(untilNul(name, length));
     *rec = record == nullptr ? 0 : record->id;
-    status::set(st, server == nullptr ? status::kNoServer : record == nullptr ? status::kNoSuchName : status::kOk);
+    status::set(st, server == nullptr   ? status::kNoServer
+                    : record == nullptr ? status::kNoSuchName
+                                        : status::kOk);
 }
 
 void DECODFT(const char* name, int32_t length, int32_t* tag, ERRSTAT* st) {
     Call call("DECODFT", {text(name, length), num(length)});
-    if (!call.require(tag, "tag out") || !call.require(st, "status block") || !textGiven(call, name, length)) {
+    if (!call.require(tag, "tag out") || !call.require(st, "status block") ||
+        !textGiven(call, name, length)) {
         return status::set(st, status::kRefused);
     }
     if (const Fault fault = call.fault()) {
@@ -125,7 +135,8 @@ void DECODFT(const char* name, int32_t length, int32_t* tag, ERRSTAT* st) {
 
 void DECODRAF(const char* reference, int32_t length, int32_t* rec, int32_t* tag, ERRSTAT* st) {
     Call call("DECODRAF", {text(reference, length), num(length)});
-    const bool outs = call.require(rec, "record out") && call.require(tag, "tag out") && call.require(st, "status block");
+    const bool outs = call.require(rec, "record out") && call.require(tag, "tag out") &&
+                      call.require(st, "status block");
     if (!outs || !textGiven(call, reference, length)) return status::set(st, status::kRefused);
     if (const Fault fault = call.fault()) {
         if (fault.is(TESSORA_FAULT_NO_VALUE)) *rec = *tag = 0;
@@ -159,7 +170,10 @@ void GETFTDB_LNAME(int32_t rec, int32_t tag, char* text, int16_t* length) {
     }
     Server* server = call.server();
     FieldRef ref;
-    if (server == nullptr || resolve(*server, rec, tag, ref, Occurrences::AnyOrWhole) != status::kOk) return;
+    if (server == nullptr ||
+        resolve(*server, rec, tag, ref, Occurrences::AnyOrWhole) != status::kOk) {
+        return;
+    }
     std::string name = ref.field->name.substr(0, schema::kFieldNameLimit);
     if (occurrenceOf(tag) != 0) name += "(" + std::to_string(occurrenceOf(tag)) + ")";
     static_assert(schema::kFieldNameLimit + kOccurrenceSuffix <= 31, "field names fit 31 bytes");

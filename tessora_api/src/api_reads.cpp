@@ -3,7 +3,9 @@
 // buffer back to back in the sizes their length codes give; nothing is written for an item
 // that fails or after it.
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "call.h"
 #include "fields.h"
@@ -19,22 +21,34 @@ namespace {
 
 constexpr int32_t kMaxItems = 100000;
 
+// The arrays a count describes: none is needed for a count of 0, which reads nothing.
+using Arrays = std::initializer_list<std::pair<const void*, const char*>>;
+
+bool arraysGiven(Call& call, int32_t count, Arrays arrays) {
+    if (!call.expect(count >= 0 && count <= kMaxItems, "item count out of range")) return false;
+    for (const auto& [array, name] : arrays) {
+        if (count > 0 && !call.require(array, name)) return false;
+    }
+    return true;
+}
+
 bool lengthCodesKept(Call& call, int32_t count, const int32_t* lengths) {
-    if (!call.expect(count > 0 && count <= kMaxItems, "item count out of range")) return false;
     for (int32_t i = 0; i < count; ++i) {
         if (!call.expectLengthCode(lengths[i])) return false;
     }
     return true;
 }
 
-int16_t readOne(Server& server, int32_t rec, int32_t tag, int32_t length, unsigned char* destination) {
+int16_t readOne(Server& server, int32_t rec, int32_t tag, int32_t length,
+                unsigned char* destination) {
     FieldRef ref;
     int16_t code = resolve(server, rec, tag, ref);
     if (code == status::kOk) code = readInto(server, ref, length, destination);
     return code;
 }
 
-void noValueOne(Server* server, int32_t rec, int32_t tag, int32_t length, unsigned char* destination) {
+void noValueOne(Server* server, int32_t rec, int32_t tag, int32_t length,
+                unsigned char* destination) {
     FieldRef ref;
     const bool known = server != nullptr && resolve(*server, rec, tag, ref) == status::kOk;
     noValueInto(known ? &ref : nullptr, length, destination);
@@ -54,8 +68,10 @@ int16_t readOccurrences(Server& server, int32_t rec, int32_t tag, int32_t first,
     for (int32_t occurrence = first; occurrence <= last && code == status::kOk; ++occurrence) {
         unsigned char* slot = buffer + static_cast<size_t>(occurrence - first) * size;
         resolve(server, rec, tagOf(numberOf(tag), occurrence), ref);
-        if (noValue) noValueInto(&ref, length, slot);
-        else code = readInto(server, ref, length, slot);
+        if (noValue) {
+            noValueInto(&ref, length, slot);
+        } else
+            code = readInto(server, ref, length, slot);
     }
     return code;
 }
@@ -64,7 +80,9 @@ template <typename Integer>
 void readNumber(const char* operation, int32_t rec, int32_t tag, Integer* value, ERRSTAT* st,
                 Integer noValue) {
     Call call(operation, {num(rec), num(tag)});
-    if (!call.require(value, "value") || !call.require(st, "status block")) return status::set(st, status::kRefused);
+    if (!call.require(value, "value") || !call.require(st, "status block")) {
+        return status::set(st, status::kRefused);
+    }
     if (const Fault fault = call.fault()) {
         if (fault.is(TESSORA_FAULT_NO_VALUE)) *value = noValue;
         return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
@@ -102,10 +120,12 @@ FieldFacts factsOf(const Server& server, const FieldRef& ref) {
     facts.select = place == nullptr ? 0 : (place->select != 0 ? place->select : place->formatField);
     facts.writeLevel = place != nullptr && place->writeLevel ? *place->writeLevel : -1;
     facts.split = place == nullptr ? 0 : place->split;
-    facts.position = ref.definition == nullptr ? 0 : ref.definition->positionOf(ref.shape().number, server);
+    facts.position =
+        ref.definition == nullptr ? 0 : ref.definition->positionOf(ref.shape().number, server);
     facts.definition = ref.definition == nullptr ? 0 : ref.definition->id;
-    const int32_t flags = (facts.last > 0 ? 1 : 0) | (place != nullptr && place->select != 0 ? 2 : 0) |
-                          (place != nullptr && place->formatField != 0 ? 4 : 0) | (facts.writeLevel >= 0 ? 8 : 0);
+    const int32_t flags =
+        (facts.last > 0 ? 1 : 0) | (place != nullptr && place->select != 0 ? 2 : 0) |
+        (place != nullptr && place->formatField != 0 ? 4 : 0) | (facts.writeLevel >= 0 ? 8 : 0);
     facts.info = facts.kind << 24 | flags << 16 | (facts.width & 0xFFFF);
     return facts;
 }
@@ -143,8 +163,9 @@ extern "C" {
 void RDBVALS(int32_t rec, int32_t count, const int32_t* tags, const int32_t* lengths, void* values,
              int32_t* errorIndex, ERRSTAT* st) {
     Call call("RDBVALS", {num(rec), num(count), list(tags, count), list(lengths, count)});
-    const bool given = call.require(tags, "tags") && call.require(lengths, "lengths") && call.require(values, "values") &&
-                       call.require(errorIndex, "error index") && call.require(st, "status block");
+    const bool given =
+        arraysGiven(call, count, {{tags, "tags"}, {lengths, "lengths"}, {values, "values"}}) &&
+        call.require(errorIndex, "error index") && call.require(st, "status block");
     if (!given || !lengthCodesKept(call, count, lengths)) return status::set(st, status::kRefused);
     const Fault fault = call.fault();
     if (fault.is(TESSORA_FAULT_STATUS)) return status::set(st, fault.value);
@@ -167,11 +188,14 @@ void RDBVALS(int32_t rec, int32_t count, const int32_t* tags, const int32_t* len
     status::set(st, status::kOk);
 }
 
-void MRDBVALS(int32_t count, const int32_t* pairs, const int32_t* lengths, void* values, int16_t* read,
-              ERRSTAT* st) {
-    Call call("MRDBVALS", {num(count), list(pairs, count > 0 && count <= kMaxItems ? 2 * count : -1), list(lengths, count)});
-    const bool given = call.require(pairs, "record and tag pairs") && call.require(lengths, "lengths") &&
-                       call.require(values, "values") && call.require(read, "read count") && call.require(st, "status block");
+void MRDBVALS(int32_t count, const int32_t* pairs, const int32_t* lengths, void* values,
+              int16_t* read, ERRSTAT* st) {
+    Call call("MRDBVALS",
+              {num(count), list(pairs, count > 0 && count <= kMaxItems ? 2 * count : -1),
+               list(lengths, count)});
+    const bool given =
+        arraysGiven(call, count, {{pairs, "pairs"}, {lengths, "lengths"}, {values, "values"}}) &&
+        call.require(read, "read count") && call.require(st, "status block");
     if (!given || !lengthCodesKept(call, count, lengths)) return status::set(st, status::kRefused);
     const Fault fault = call.fault(true);
     if (fault.is(TESSORA_FAULT_STATUS)) return status::set(st, fault.value);
@@ -183,35 +207,44 @@ void MRDBVALS(int32_t count, const int32_t* pairs, const int32_t* lengths, void*
     int32_t done = 0;
     for (; done < count; out += bytesOf(lengths[done]), ++done) {
         const int32_t rec = pairs[2 * done], tag = pairs[2 * done + 1];
-        if (noValue) noValueOne(server, rec, tag, lengths[done], out);
-        else code = readOne(*server, rec, tag, lengths[done], out);
+        if (noValue) {
+            noValueOne(server, rec, tag, lengths[done], out);
+        } else
+            code = readOne(*server, rec, tag, lengths[done], out);
         if (code != status::kOk) break;
     }
     *read = static_cast<int16_t>(noValue ? 0 : fault.is(TESSORA_FAULT_LENGTH) ? fault.value : done);
     status::set(st, code);
 }
 
-void RDBOCCS(int32_t rec, int32_t tag, int32_t first, int32_t last, int32_t length, void* buffer, int32_t* read,
-             ERRSTAT* st) {
+void RDBOCCS(int32_t rec, int32_t tag, int32_t first, int32_t last, int32_t length, void* buffer,
+             int32_t* read, ERRSTAT* st) {
     Call call("RDBOCCS", {num(rec), num(tag), num(first), num(last), num(length)});
-    const bool given = call.require(buffer, "buffer") && call.require(read, "read count") && call.require(st, "status block");
+    const bool given = call.require(buffer, "buffer") && call.require(read, "read count") &&
+                       call.require(st, "status block");
     if (!given || !call.expectLengthCode(length)) return status::set(st, status::kRefused);
     const Fault fault = call.fault(true);
     if (fault.is(TESSORA_FAULT_STATUS)) return status::set(st, fault.value);
     Server* server = call.server();
     if (server == nullptr) return status::set(st, status::kNoServer);
     const bool noValue = fault.is(TESSORA_FAULT_NO_VALUE);
-    const int16_t code = readOccurrences(*server, rec, tag, first, last, length, static_cast<unsigned char*>(buffer), noValue);
-    *read = code != status::kOk || noValue ? 0 : fault.is(TESSORA_FAULT_LENGTH) ? fault.value : last - first + 1;
+    const int16_t code = readOccurrences(*server, rec, tag, first, last, length,
+                                         static_cast<unsigned char*>(buffer), noValue);
+    *read = code != status::kOk || noValue   ? 0
+            : fault.is(TESSORA_FAULT_LENGTH) ? fault.value
+                                             : last - first + 1;
     status::set(st, code);
 }
 
-void MRDBOCCS(int32_t rec, int32_t count, const int32_t* tags, const int32_t* lengths, int32_t first, int32_t last,
-              void** buffers, int32_t* read, int32_t* errorIndex, ERRSTAT* st) {
-    Call call("MRDBOCCS", {num(rec), num(count), list(tags, count), list(lengths, count), num(first), num(last)});
-    const bool given = call.require(tags, "tags") && call.require(lengths, "lengths") && call.require(buffers, "buffers") &&
-                       call.require(read, "read count") && call.require(errorIndex, "error index") &&
-                       call.require(st, "status block");
+void MRDBOCCS(int32_t rec, int32_t count, const int32_t* tags, const int32_t* lengths,
+              int32_t first, int32_t last, void** buffers, int32_t* read, int32_t* errorIndex,
+              ERRSTAT* st) {
+    Call call("MRDBOCCS", {num(rec), num(count), list(tags, count), list(lengths, count),
+                           num(first), num(last)});
+    const bool given =
+        arraysGiven(call, count, {{tags, "tags"}, {lengths, "lengths"}, {buffers, "buffers"}}) &&
+        call.require(read, "read count") && call.require(errorIndex, "error index") &&
+        call.require(st, "status block");
     if (!given || !lengthCodesKept(call, count, lengths)) return status::set(st, status::kRefused);
     for (int32_t i = 0; i < count; ++i) {
         if (!call.require(buffers[i], "buffer")) return status::set(st, status::kRefused);
@@ -224,7 +257,8 @@ void MRDBOCCS(int32_t rec, int32_t count, const int32_t* tags, const int32_t* le
     *errorIndex = 0;
     for (int32_t i = 0; i < count; ++i) {
         auto* buffer = static_cast<unsigned char*>(buffers[i]);
-        const int16_t code = readOccurrences(*server, rec, tags[i], first, last, lengths[i], buffer, noValue);
+        const int16_t code =
+            readOccurrences(*server, rec, tags[i], first, last, lengths[i], buffer, noValue);
         if (code != status::kOk) {
             *errorIndex = i + 1;
             *read = 0;
@@ -237,7 +271,8 @@ void MRDBOCCS(int32_t rec, int32_t count, const int32_t* tags, const int32_t* le
 
 void RDBASCII(int32_t rec, int32_t tag, char* buffer, int32_t size, int16_t* length, ERRSTAT* st) {
     Call call("RDBASCII", {num(rec), num(tag), num(size)});
-    const bool given = call.require(buffer, "buffer") && call.require(length, "length") && call.require(st, "status block");
+    const bool given = call.require(buffer, "buffer") && call.require(length, "length") &&
+                       call.require(st, "status block");
     if (!given || !call.expect(size == 64 || size == 80, "buffer size is neither 64 nor 80")) {
         return status::set(st, status::kRefused);
     }
@@ -255,9 +290,11 @@ void RDBASCII(int32_t rec, int32_t tag, char* buffer, int32_t size, int16_t* len
     std::string text = textOf(*server, ref);
     // A text field reads as its whole width, blank-padded, as the line texts are joined by it.
     if (ref.kind() == Kind::Text) text.resize(static_cast<size_t>(textWidth(*server, ref)), ' ');
-    const size_t used = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size);
+    const size_t used =
+        text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size);
     std::memcpy(buffer, text.data(), used);
-    *length = static_cast<int16_t>(fault.is(TESSORA_FAULT_LENGTH) ? fault.value : static_cast<int32_t>(used));
+    *length = static_cast<int16_t>(fault.is(TESSORA_FAULT_LENGTH) ? fault.value
+                                                                  : static_cast<int32_t>(used));
     status::set(st, status::kOk);
 }
 
@@ -273,8 +310,8 @@ void DB2REID(int32_t rec, int32_t tag, int32_t* value, ERRSTAT* st) {
     readNumber<int32_t>("DB2REID", rec, tag, value, st, 0);
 }
 
-void FLDINFO(int32_t rec, int32_t tag, int32_t* out1, int32_t* width, int32_t* out3, int32_t* out4, int32_t* out5,
-             int32_t* out6, int32_t* out7, ERRSTAT* st) {
+void FLDINFO(int32_t rec, int32_t tag, int32_t* out1, int32_t* width, int32_t* out3, int32_t* out4,
+             int32_t* out5, int32_t* out6, int32_t* out7, ERRSTAT* st) {
     Call call("FLDINFO", {num(rec), num(tag)});
     int32_t* outs[] = {out1, width, out3, out4, out5, out6, out7};
     for (int32_t* out : outs) {
@@ -303,10 +340,14 @@ void FLDINFO(int32_t rec, int32_t tag, int32_t* out1, int32_t* width, int32_t* o
     status::set(st, status::kOk);
 }
 
-void FIELDDEFNINFO(int32_t rec, int32_t tag, int32_t which, uint8_t block[120], int32_t* out, ERRSTAT* st) {
+void FIELDDEFNINFO(int32_t rec, int32_t tag, int32_t which, uint8_t block[120], int32_t* out,
+                   ERRSTAT* st) {
     Call call("FIELDDEFNINFO", {num(rec), num(tag), num(which)});
-    const bool given = call.require(block, "block") && call.require(out, "out") && call.require(st, "status block");
-    if (!given || !call.expectEqual(which, -1, "third argument")) return status::set(st, status::kRefused);
+    const bool given = call.require(block, "block") && call.require(out, "out") &&
+                       call.require(st, "status block");
+    if (!given || !call.expectEqual(which, -1, "third argument")) {
+        return status::set(st, status::kRefused);
+    }
     if (const Fault fault = call.fault()) {
         if (fault.is(TESSORA_FAULT_NO_VALUE)) {
             noValueBlock(block);

@@ -33,7 +33,9 @@ int16_t deletable(const Record& record) {
 void change(const char* operation, int32_t rec, ERRSTAT* st, int16_t (*apply)(Server&, Record&)) {
     Call call(operation, {num(rec)});
     if (!call.require(st, "status block")) return;
-    if (const Fault fault = call.fault()) return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
+    if (const Fault fault = call.fault()) {
+        return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
+    }
     Server* server = call.server();
     if (server == nullptr) return status::set(st, status::kNoServer);
     Record* record = server->find(rec);
@@ -64,10 +66,13 @@ extern "C" {
 
 void CREATEREC(int32_t id, int32_t definition, const char* name, int32_t length, ERRSTAT* st) {
     Call call("CREATEREC", {num(id), num(definition), text(name, length), num(length)});
-    const bool given = call.require(st, "status block") && call.expect(length >= 0, "negative name length") &&
+    const bool given = call.require(st, "status block") &&
+                       call.expect(length >= 0, "negative name length") &&
                        (length == 0 || call.require(name, "name"));
     if (!given) return status::set(st, status::kRefused);
-    if (const Fault fault = call.fault()) return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
+    if (const Fault fault = call.fault()) {
+        return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
+    }
     Server* server = call.server();
     if (server == nullptr) return status::set(st, status::kNoServer);
     std::string_view wanted = untilNul(name, length);

@@ -19,7 +19,9 @@ constexpr int32_t kMessageBuffer = 78;
 
 const Permission* permissionOf(const Server& server, const Record& record, int32_t code) {
     const Record* definition = server.find(record.definition);
-    for (const Permissions* level : {&record.permissions, definition ? &definition->permissions : nullptr, &server.permissions}) {
+    for (const Permissions* level :
+         {&record.permissions, definition ? &definition->permissions : nullptr,
+          &server.permissions}) {
         if (level == nullptr) continue;
         const auto found = level->find(code);
         if (found != level->end()) return &found->second;
@@ -40,7 +42,9 @@ extern "C" {
 
 void GETWRITELEVEL(int32_t rec, int32_t tag, int32_t* level, ERRSTAT* st) {
     Call call("GETWRITELEVEL", {num(rec), num(tag)});
-    if (!call.require(level, "level") || !call.require(st, "status block")) return status::set(st, status::kRefused);
+    if (!call.require(level, "level") || !call.require(st, "status block")) {
+        return status::set(st, status::kRefused);
+    }
     if (const Fault fault = call.fault()) {
         if (fault.is(TESSORA_FAULT_NO_VALUE)) *level = TESSORA_NO_VALUE;
         return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
@@ -50,14 +54,17 @@ void GETWRITELEVEL(int32_t rec, int32_t tag, int32_t* level, ERRSTAT* st) {
     FieldRef ref;
     const int16_t code = resolve(*server, rec, tag, ref, Occurrences::AnyOrWhole);
     if (code != status::kOk) return status::set(st, code);
-    if (ref.placement == nullptr || !ref.placement->writeLevel) return status::set(st, status::kNoWriteLevel);
+    if (ref.placement == nullptr || !ref.placement->writeLevel) {
+        return status::set(st, status::kNoWriteLevel);
+    }
     *level = *ref.placement->writeLevel;
     status::set(st, status::kOk);
 }
 
 void GETRECPERMIS(int32_t rec, int32_t code, int32_t* allowed, int32_t* mask, ERRSTAT* st) {
     Call call("GETRECPERMIS", {num(rec), num(code)});
-    const bool given = call.require(allowed, "allowed") && call.require(mask, "mask") && call.require(st, "status block");
+    const bool given = call.require(allowed, "allowed") && call.require(mask, "mask") &&
+                       call.require(st, "status block");
     if (!given) return status::set(st, status::kRefused);
     if (const Fault fault = call.fault()) {
         if (fault.is(TESSORA_FAULT_NO_VALUE)) *allowed = *mask = TESSORA_NO_VALUE;
@@ -76,7 +83,10 @@ void GETRECPERMIS(int32_t rec, int32_t code, int32_t* allowed, int32_t* mask, ER
 
 void ERRMESS(const ERRSTAT* st, char text[78], int16_t* length) {
     Call call("ERRMESS", {st == nullptr ? "null" : num(st->err)});
-    if (!call.require(st, "status block") || !call.require(text, "text") || !call.require(length, "length")) return;
+    if (!call.require(st, "status block") || !call.require(text, "text") ||
+        !call.require(length, "length")) {
+        return;
+    }
     const Fault fault = call.fault(true);
     if (fault.is(TESSORA_FAULT_STATUS)) return;
     if (fault.is(TESSORA_FAULT_NO_VALUE)) {
@@ -88,7 +98,8 @@ void ERRMESS(const ERRSTAT* st, char text[78], int16_t* length) {
     const size_t used = message.size() < kMessageBuffer - 1 ? message.size() : kMessageBuffer - 1;
     std::memcpy(text, message.data(), used);
     text[used] = '\0';
-    *length = static_cast<int16_t>(fault.is(TESSORA_FAULT_LENGTH) ? fault.value : static_cast<int32_t>(used));
+    *length = static_cast<int16_t>(fault.is(TESSORA_FAULT_LENGTH) ? fault.value
+                                                                  : static_cast<int32_t>(used));
 }
 
 }  // extern "C"

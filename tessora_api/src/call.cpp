@@ -118,7 +118,9 @@ bool Call::expect(bool holds, const char* what) {
 }
 
 bool Call::expectLengthCode(int32_t code) {
-    if (!validLengthCode(code)) misuse("length code " + std::to_string(code) + " is none of -1, -3, n > 0");
+    if (!validLengthCode(code)) {
+        misuse("length code " + std::to_string(code) + " is none of -1, -3, n > 0");
+    }
     return validLengthCode(code);
 }
 

@@ -46,7 +46,8 @@ bool parseDecimal(const char* text, int32_t length, int32_t* value) {
 bool selectField(Call& call, int32_t rec, int32_t tag, FieldRef& ref, Server*& server) {
     server = call.server();
     if (server == nullptr || resolve(*server, rec, tag, ref) != status::kOk) return false;
-    return (ref.kind() == Kind::Int16 || ref.kind() == Kind::Int32) && selectOf(*server, ref) != nullptr;
+    return (ref.kind() == Kind::Int16 || ref.kind() == Kind::Int32) &&
+           selectOf(*server, ref) != nullptr;
 }
 
 std::string integerText(Call& call, int32_t rec, int32_t tag, int32_t value) {
@@ -56,10 +57,13 @@ std::string integerText(Call& call, int32_t rec, int32_t tag, int32_t value) {
     return std::to_string(value);
 }
 
-bool textInteger(Call& call, int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value) {
+bool textInteger(Call& call, int32_t rec, int32_t tag, const char* text, int32_t length,
+                 int32_t* value) {
     FieldRef ref;
     Server* server = nullptr;
-    if (!selectField(call, rec, tag, ref, server)) return text != nullptr && parseDecimal(text, length, value);
+    if (!selectField(call, rec, tag, ref, server)) {
+        return text != nullptr && parseDecimal(text, length, value);
+    }
     Value converted;
     if (convertText(*server, ref, untilNul(text, length), converted) != status::kOk) return false;
     *value = std::get<int32_t>(converted);
@@ -73,7 +77,8 @@ extern "C" {
 void ASCII2LONG(const char* text, int32_t length, int32_t base, int32_t* value, int8_t* error) {
     Call call("ASCII2LONG", {tessora::text(text, length), num(length), num(base)});
     const bool given = call.require(value, "value") && call.require(error, "error flag") &&
-                       call.expect(length >= 0, "negative text length") && (length == 0 || call.require(text, "text"));
+                       call.expect(length >= 0, "negative text length") &&
+                       (length == 0 || call.require(text, "text"));
     if (!given || !call.expectEqual(base, 10, "base")) {
         if (error != nullptr) *error = 1;
         return;
@@ -92,10 +97,12 @@ void ASCII2LONG(const char* text, int32_t length, int32_t base, int32_t* value, 
     *error = ok ? 0 : 1;
 }
 
-void ASCIIDB2I(int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value, ERRSTAT* st) {
+void ASCIIDB2I(int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value,
+               ERRSTAT* st) {
     Call call("ASCIIDB2I", {num(rec), num(tag), tessora::text(text, length), num(length)});
     const bool given = call.require(value, "value") && call.require(st, "status block") &&
-                       call.expect(length >= 0, "negative text length") && (length == 0 || call.require(text, "text"));
+                       call.expect(length >= 0, "negative text length") &&
+                       (length == 0 || call.require(text, "text"));
     if (!given) return status::set(st, status::kRefused);
     if (const Fault fault = call.fault()) {
         if (fault.is(TESSORA_FAULT_NO_VALUE)) *value = TESSORA_NO_VALUE;
@@ -107,10 +114,14 @@ void ASCIIDB2I(int32_t rec, int32_t tag, const char* text, int32_t length, int32
     status::set(st, ok ? status::kOk : status::kNoSuchName);
 }
 
-void I2ASCIIDB(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size, int16_t* length, ERRSTAT* st) {
+void I2ASCIIDB(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size, int16_t* length,
+               ERRSTAT* st) {
     Call call("I2ASCIIDB", {num(rec), num(tag), num(value), num(size)});
-    const bool given = call.require(text, "text") && call.require(length, "length") && call.require(st, "status block");
-    if (!given || !call.expectEqual(size, kTextBuffer, "text size")) return status::set(st, status::kRefused);
+    const bool given = call.require(text, "text") && call.require(length, "length") &&
+                       call.require(st, "status block");
+    if (!given || !call.expectEqual(size, kTextBuffer, "text size")) {
+        return status::set(st, status::kRefused);
+    }
     const Fault fault = call.fault(true);
     if (fault.is(TESSORA_FAULT_STATUS)) return status::set(st, fault.value);
     if (fault.is(TESSORA_FAULT_NO_VALUE)) {
@@ -123,7 +134,8 @@ void I2ASCIIDB(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size
         return status::set(st, status::kBufferTooSmall);
     }
     std::memcpy(text, written.data(), written.size());
-    *length = static_cast<int16_t>(fault.is(TESSORA_FAULT_LENGTH) ? fault.value : static_cast<int32_t>(written.size()));
+    *length = static_cast<int16_t>(
+        fault.is(TESSORA_FAULT_LENGTH) ? fault.value : static_cast<int32_t>(written.size()));
     status::set(st, status::kOk);
 }
 

@@ -27,7 +27,9 @@ struct Entry {
 
 std::string lowerFirst(const char* text) {
     std::string out = text;
-    if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z') out[0] = static_cast<char>(out[0] - 'A' + 'a');
+    if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z') {
+        out[0] = static_cast<char>(out[0] - 'A' + 'a');
+    }
     return out;
 }
 
@@ -61,8 +63,8 @@ int32_t integer(const Json& value, const std::string& place, int64_t low, int64_
     return *number;
 }
 
-int32_t integerMember(const Json& object, const char* key, const std::string& place,
-                      int64_t low, int64_t high, int32_t fallback) {
+int32_t integerMember(const Json& object, const char* key, const std::string& place, int64_t low,
+                      int64_t high, int32_t fallback) {
     const Json* value = member(object, key);
     return value == nullptr ? fallback : integer(*value, place + "." + key, low, high);
 }
@@ -72,12 +74,13 @@ public:
     explicit Loader(Server& server) : server_(server) {}
 
     void load(const Json& document) {
-        checkObject(document, "document", {"version", "max_record_id", "permissions", "fields",
-                                           "selects", "definitions", "records"});
+        checkObject(document, "document",
+                    {"version", "max_record_id", "permissions", "fields", "selects", "definitions",
+                     "records"});
         loadVersion(document);
-        server_.maxRecordId = integerMember(document, "max_record_id", "document",
-                                            schema::kFirstDocumentId, INT32_MAX,
-                                            Server::kDefaultMaxRecordId);
+        server_.maxRecordId =
+            integerMember(document, "max_record_id", "document", schema::kFirstDocumentId,
+                          INT32_MAX, Server::kDefaultMaxRecordId);
         schema::addTo(server_);
         declareAll(document);
         for (Entry& entry : fields_) loadShape(entry);
@@ -104,18 +107,22 @@ private:
 
     void declareAll(const Json& document) {
         for (const auto& [id, record] : server_.records()) names_.insert(fold(record.name));
-        declare(document, "fields", {"name", "id", "number", "kind", "width", "occurrences", "refers", "values"}, fields_);
+        declare(document, "fields",
+                {"name", "id", "number", "kind", "width", "occurrences", "refers", "values"},
+                fields_);
         declare(document, "selects", {"name", "id", "width", "texts", "values"}, selects_);
-        declare(document, "definitions", {"name", "id", "fields", "permissions", "values"}, definitions_);
-        declare(document, "records", {"name", "id", "definition", "usable", "fields", "permissions"}, records_);
+        declare(document, "definitions", {"name", "id", "fields", "permissions", "values"},
+                definitions_);
+        declare(document, "records",
+                {"name", "id", "definition", "usable", "fields", "permissions"}, records_);
         createRecords(fields_, Role::Field, schema::kFieldDef);
         createRecords(selects_, Role::Select, schema::kSelectDef);
         createRecords(definitions_, Role::Definition, schema::kDefinitionDef);
         createRecords(records_, Role::Plain, 0);
     }
 
-    void declare(const Json& document, const char* section,
-                 std::initializer_list<const char*> keys, std::vector<Entry>& entries) {
+    void declare(const Json& document, const char* section, std::initializer_list<const char*> keys,
+                 std::vector<Entry>& entries) {
         const Json* list = member(document, section);
         if (list == nullptr) return;
         if (!list->is_array()) fail(section, "not an array");
@@ -126,7 +133,7 @@ private:
             checkObject(*entry.json, entry.place, keys);
             if (const Json* id = member(*entry.json, "id")) entry.id = declareId(*id, entry.place);
             declareName(entry, section == std::string("fields") ? schema::kFieldNameLimit
-                                                                 : schema::kLongNameLimit);
+                                                                : schema::kLongNameLimit);
             entries.push_back(entry);
         }
     }
@@ -135,8 +142,8 @@ private:
         const auto id = int32From(json);
         if (!id || *id == 0) fail(place + ".id", "not a record id");
         if (*id > 0 && *id < schema::kFirstDocumentId) {
-            fail(place + ".id", "ids below " + std::to_string(schema::kFirstDocumentId) +
-                                    " are the server's own");
+            fail(place + ".id",
+                 "ids below " + std::to_string(schema::kFirstDocumentId) + " are the server's own");
         }
         if (!ids_.insert(*id).second) fail(place + ".id", "another entry has this id");
         return *id;
@@ -148,7 +155,9 @@ private:
         if (static_cast<int32_t>(name.size()) > limit) {
             fail(entry.place + ".name", "longer than " + std::to_string(limit) + " characters");
         }
-        if (!names_.insert(fold(name)).second) fail(entry.place + ".name", "another record has this name");
+        if (!names_.insert(fold(name)).second) {
+            fail(entry.place + ".name", "another record has this name");
+        }
     }
 
     void createRecords(std::vector<Entry>& entries, Role role, int32_t definition) {
@@ -173,13 +182,18 @@ private:
         Shape& shape = entry.record->shape;
         shape.number = integerMember(json, "number", entry.place, 1, INT16_MAX, 0);
         if (shape.number == 0) fail(entry.place + ".number", "missing");
-        if (schema::isSchemaNumber(shape.number)) fail(entry.place + ".number", "a number of the server's own fields");
-        if (!numbers_.insert(shape.number).second) fail(entry.place + ".number", "another field has this number");
+        if (schema::isSchemaNumber(shape.number)) {
+            fail(entry.place + ".number", "a number of the server's own fields");
+        }
+        if (!numbers_.insert(shape.number).second) {
+            fail(entry.place + ".number", "another field has this number");
+        }
         const auto kind = kindFrom(textMember(json, "kind", entry.place));
         if (!kind) fail(entry.place + ".kind", "none of int16, int32, record, double, text");
         shape.kind = *kind;
         loadWidth(entry, shape);
-        const int32_t occurrences = integerMember(json, "occurrences", entry.place, 1, INT16_MAX, 0);
+        const int32_t occurrences =
+            integerMember(json, "occurrences", entry.place, 1, INT16_MAX, 0);
         if (occurrences > 0) {
             shape.first = 1;
             shape.last = occurrences;
@@ -189,7 +203,9 @@ private:
 
     void loadWidth(const Entry& entry, Shape& shape) {
         const bool text = shape.kind == Kind::Text;
-        if (!text && member(*entry.json, "width") != nullptr) fail(entry.place + ".width", "only a text field has a width");
+        if (!text && member(*entry.json, "width") != nullptr) {
+            fail(entry.place + ".width", "only a text field has a width");
+        }
         if (text) shape.width = integerMember(*entry.json, "width", entry.place, 1, INT16_MAX, 0);
         if (text && shape.width == 0) fail(entry.place + ".width", "missing");
     }
@@ -199,7 +215,9 @@ private:
         const std::string place = entry.place + ".refers";
         if (shape.kind != Kind::Record) fail(place, "only a record field refers to a definition");
         const Record* definition = byFullName(textMember(*entry.json, "refers", entry.place));
-        if (definition == nullptr || definition->role != Role::Definition) fail(place, "no definition of that name");
+        if (definition == nullptr || definition->role != Role::Definition) {
+            fail(place, "no definition of that name");
+        }
         shape.refers = definition->id;
     }
 
@@ -208,7 +226,9 @@ private:
         const std::string place = entry.place + ".texts";
         if (texts == nullptr) fail(place, "missing");
         if (!texts->is_array()) fail(place, "not an array");
-        if (texts->size() > static_cast<size_t>(schema::kMaxSelectTexts)) fail(place, "more than 1000 texts");
+        if (texts->size() > static_cast<size_t>(schema::kMaxSelectTexts)) {
+            fail(place, "more than 1000 texts");
+        }
         Record& select = *entry.record;
         std::set<std::string> seen;
         for (size_t i = 0; i < texts->size(); ++i) {
@@ -221,9 +241,13 @@ private:
             select.texts.push_back(text);
         }
         int32_t longest = 1;
-        for (const std::string& text : select.texts) longest = std::max(longest, static_cast<int32_t>(text.size()));
+        for (const std::string& text : select.texts) {
+            longest = std::max(longest, static_cast<int32_t>(text.size()));
+        }
         select.textWidth = integerMember(*entry.json, "width", entry.place, 1, INT16_MAX, longest);
-        if (select.textWidth < longest) fail(entry.place + ".width", "narrower than its longest text");
+        if (select.textWidth < longest) {
+            fail(entry.place + ".width", "narrower than its longest text");
+        }
     }
 
     void loadLayout(Entry& entry) {
@@ -231,19 +255,27 @@ private:
         const std::string place = entry.place + ".fields";
         if (fields == nullptr) fail(place, "missing");
         if (!fields->is_array()) fail(place, "not an array");
-        if (fields->size() > static_cast<size_t>(schema::kMaxFields)) fail(place, "more than 500 fields");
+        if (fields->size() > static_cast<size_t>(schema::kMaxFields)) {
+            fail(place, "more than 500 fields");
+        }
         Record& definition = *entry.record;
         for (size_t i = 0; i < fields->size(); ++i) {
-            definition.layout.push_back(placeField(definition, (*fields)[i], place + "[" + std::to_string(i) + "]"));
+            definition.layout.push_back(
+                placeField(definition, (*fields)[i], place + "[" + std::to_string(i) + "]"));
         }
         for (size_t i = 0; i < fields->size(); ++i) {
-            linkField(definition, (*fields)[i], definition.layout[i], place + "[" + std::to_string(i) + "]");
+            linkField(definition, (*fields)[i], definition.layout[i],
+                      place + "[" + std::to_string(i) + "]");
         }
     }
 
     Placement placeField(const Record& definition, const Json& json, const std::string& place) {
-        if (!json.is_string()) checkObject(json, place, {"field", "split", "select", "format_field", "link", "record_link", "write_level"});
-        const std::string name = json.is_string() ? json.get<std::string>() : textMember(json, "field", place);
+        if (!json.is_string())
+            checkObject(
+                json, place,
+                {"field", "split", "select", "format_field", "link", "record_link", "write_level"});
+        const std::string name =
+            json.is_string() ? json.get<std::string>() : textMember(json, "field", place);
         const Record* field = server_.fieldByName(name);
         if (field == nullptr) fail(place, "unknown field \"" + name + "\"");
         for (const Placement& placed : definition.layout) {
@@ -258,32 +290,42 @@ private:
         placement.field = field->id;
         if (json.is_string()) return placement;
         placement.split = integerMember(json, "split", place, INT16_MIN, INT16_MAX, 0);
-        if (const Json* level = member(json, "write_level")) placement.writeLevel = integer(*level, place + ".write_level", INT16_MIN, INT16_MAX);
+        if (const Json* level = member(json, "write_level")) {
+            placement.writeLevel = integer(*level, place + ".write_level", INT16_MIN, INT16_MAX);
+        }
         if (member(json, "select") != nullptr) placement.select = selectFor(*field, json, place);
         return placement;
     }
 
     int32_t selectFor(const Record& field, const Json& json, const std::string& place) {
         const Record* select = byFullName(textMember(json, "select", place));
-        if (select == nullptr || select->role != Role::Select) fail(place + ".select", "no select list of that name");
+        if (select == nullptr || select->role != Role::Select) {
+            fail(place + ".select", "no select list of that name");
+        }
         if (field.shape.kind == Kind::Double || field.shape.kind == Kind::Record) {
             fail(place + ".select", "a select list needs an integer or a text field");
         }
         return select->id;
     }
 
-    void linkField(const Record& definition, const Json& json, Placement& placement, const std::string& place) {
+    void linkField(const Record& definition, const Json& json, Placement& placement,
+                   const std::string& place) {
         if (json.is_string()) return;
         placement.formatField = placedIn(definition, json, "format_field", place);
         placement.link = placedIn(definition, json, "link", place);
         placement.recordLink = placedIn(definition, json, "record_link", place);
-        if (placement.formatField != 0 && placement.select != 0) fail(place, "a field has a select list or a format field, not both");
+        if (placement.formatField != 0 && placement.select != 0) {
+            fail(place, "a field has a select list or a format field, not both");
+        }
         const Record* format = server_.find(placement.formatField);
-        if (format != nullptr && format->shape.kind != Kind::Record) fail(place + ".format_field", "not a record field");
+        if (format != nullptr && format->shape.kind != Kind::Record) {
+            fail(place + ".format_field", "not a record field");
+        }
     }
 
     // The field record a key names, which must be placed in the same definition; 0 without it.
-    int32_t placedIn(const Record& definition, const Json& json, const char* key, const std::string& place) {
+    int32_t placedIn(const Record& definition, const Json& json, const char* key,
+                     const std::string& place) {
         if (member(json, key) == nullptr) return 0;
         const Record* field = server_.fieldByName(textMember(json, key, place));
         if (field == nullptr || definition.positionOf(field->shape.number, server_) == 0) {
@@ -296,8 +338,12 @@ private:
         const std::string name = textMember(*entry.json, "definition", entry.place);
         const Record* definition = byFullName(name);
         const std::string place = entry.place + ".definition";
-        if (definition == nullptr || definition->role != Role::Definition) fail(place, "no definition of that name");
-        if (definition->builtIn) fail(place, "records of the server's own definitions come from their sections");
+        if (definition == nullptr || definition->role != Role::Definition) {
+            fail(place, "no definition of that name");
+        }
+        if (definition->builtIn) {
+            fail(place, "records of the server's own definitions come from their sections");
+        }
         entry.record->definition = definition->id;
         if (const Json* usable = member(*entry.json, "usable")) {
             if (!usable->is_boolean()) fail(entry.place + ".usable", "not true or false");
@@ -313,7 +359,8 @@ private:
         for (std::vector<Entry>* section : {&definitions_, &records_}) {
             for (Entry& entry : *section) {
                 if (const Json* permissions = member(*entry.json, "permissions")) {
-                    entry.record->permissions = loadPermissions(*permissions, entry.place + ".permissions");
+                    entry.record->permissions =
+                        loadPermissions(*permissions, entry.place + ".permissions");
                 }
             }
         }
@@ -329,11 +376,14 @@ private:
         }
     }
 
-    void loadFieldValue(Record& record, const std::string& key, const Json& json, const std::string& place) {
+    void loadFieldValue(Record& record, const std::string& key, const Json& json,
+                        const std::string& place) {
         FieldRef ref;
         if (const auto tag = tagFromKey(key)) {
             const int16_t code = resolve(server_, record.id, *tag, ref);
-            if (code == status::kOccurrence) fail(place, "occurrence outside the field's repeat area");
+            if (code == status::kOccurrence) {
+                fail(place, "occurrence outside the field's repeat area");
+            }
             if (code != status::kOk) fail(place, "unknown field");
             if (numberOf(*tag) == schema::kName) fail(place, "the name is the entry's \"name\"");
             loadValue(ref, json, place);
@@ -341,7 +391,8 @@ private:
         }
         const Record* field = server_.fieldByName(key);
         const int32_t number = field == nullptr ? 0 : field->shape.number;
-        if (field == nullptr || resolve(server_, record.id, tagOf(number, 0), ref, Occurrences::AnyOrWhole) != status::kOk) {
+        if (field == nullptr || resolve(server_, record.id, tagOf(number, 0), ref,
+                                        Occurrences::AnyOrWhole) != status::kOk) {
             fail(place, "unknown field");
         }
         if (number == schema::kName) fail(place, "the name is the entry's \"name\"");
@@ -352,12 +403,16 @@ private:
         loadOccurrences(record, field->shape, json, place);
     }
 
-    void loadOccurrences(Record& record, const Shape& shape, const Json& json, const std::string& place) {
+    void loadOccurrences(Record& record, const Shape& shape, const Json& json,
+                         const std::string& place) {
         if (!json.is_array()) fail(place, "a repeat area's values are an array");
-        if (json.size() > static_cast<size_t>(shape.last - shape.first + 1)) fail(place, "more values than the repeat area's occurrences");
+        if (json.size() > static_cast<size_t>(shape.last - shape.first + 1)) {
+            fail(place, "more values than the repeat area's occurrences");
+        }
         for (size_t i = 0; i < json.size(); ++i) {
             FieldRef ref;
-            resolve(server_, record.id, tagOf(shape.number, shape.first + static_cast<int32_t>(i)), ref);
+            resolve(server_, record.id, tagOf(shape.number, shape.first + static_cast<int32_t>(i)),
+                    ref);
             loadValue(ref, json[i], place + "[" + std::to_string(i) + "]");
         }
     }
@@ -367,7 +422,8 @@ private:
         int16_t code = status::kOk;
         if (json.is_string() && ref.kind() == Kind::Record) {
             const Record* target = byFullName(json.get<std::string>());
-            code = target == nullptr ? status::kNoSuchName : convertInteger(server_, ref, target->id, value);
+            code = target == nullptr ? status::kNoSuchName
+                                     : convertInteger(server_, ref, target->id, value);
         } else if (json.is_string()) {
             code = convertText(server_, ref, json.get<std::string>(), value);
         } else if (json.is_number_integer()) {

@@ -16,9 +16,14 @@ public:
     Json save() {
         Json document = Json::object();
         document["version"] = version();
-        if (server_.maxRecordId != Server::kDefaultMaxRecordId) document["max_record_id"] = server_.maxRecordId;
-        if (!server_.permissions.empty()) document["permissions"] = permissions(server_.permissions);
-        Json fields = Json::array(), selects = Json::array(), definitions = Json::array(), records = Json::array();
+        if (server_.maxRecordId != Server::kDefaultMaxRecordId) {
+            document["max_record_id"] = server_.maxRecordId;
+        }
+        if (!server_.permissions.empty()) {
+            document["permissions"] = permissions(server_.permissions);
+        }
+        Json fields = Json::array(), selects = Json::array(), definitions = Json::array(),
+             records = Json::array();
         for (const auto& [key, record] : server_.records()) {
             if (record.builtIn) continue;
             switch (record.role) {
@@ -95,8 +100,9 @@ private:
 
     Json placed(const Placement& placement) const {
         const std::string name = nameOf(placement.field);
-        const bool plain = placement.split == 0 && placement.select == 0 && placement.formatField == 0 &&
-                           placement.link == 0 && placement.recordLink == 0 && !placement.writeLevel;
+        const bool plain = placement.split == 0 && placement.select == 0 &&
+                           placement.formatField == 0 && placement.link == 0 &&
+                           placement.recordLink == 0 && !placement.writeLevel;
         if (plain) return name;
         Json json = Json::object();
         json["field"] = name;
@@ -139,7 +145,8 @@ private:
             for (int32_t occurrence = shape.first; occurrence <= last; ++occurrence) {
                 const int32_t tag = tagOf(shape.number, occurrence);
                 const auto stored = record.values.find(tag);
-                const Value value = stored == record.values.end() ? emptyValue(shape.kind) : stored->second;
+                const Value value =
+                    stored == record.values.end() ? emptyValue(shape.kind) : stored->second;
                 occurrences.push_back(valueJson(record, tag, value));
             }
             json[field->name] = occurrences;
@@ -150,7 +157,9 @@ private:
     void addRawValues(Json& json, const Record& record) {
         if (record.values.empty()) return;
         Json values = Json::object();
-        for (const auto& [tag, value] : record.values) values[hexText(tag, 8)] = valueJson(record, tag, value);
+        for (const auto& [tag, value] : record.values) {
+            values[hexText(tag, 8)] = valueJson(record, tag, value);
+        }
         json["values"] = values;
     }
 

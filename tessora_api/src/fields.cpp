@@ -64,7 +64,8 @@ int16_t integerFromText(const Server& server, const FieldRef& ref, std::string_v
     if (select != nullptr) {
         int32_t index = selectIndex(*select, text);
         const auto count = static_cast<int32_t>(select->texts.size());
-        const bool given = index != 0 || (parseInteger(text, index) && index >= 0 && index <= count);
+        const bool given =
+            index != 0 || (parseInteger(text, index) && index >= 0 && index <= count);
         return given ? convertInteger(server, ref, index, out) : status::kNotAValue;
     }
     if (!parseInteger(text, number)) return status::kNotAValue;
@@ -79,8 +80,7 @@ int16_t recordFromText(const Server& server, const FieldRef& ref, std::string_vi
     return convertInteger(server, ref, target->id, out);
 }
 
-int16_t textFromText(const Server& server, const FieldRef& ref, std::string_view text,
-                     Value& out) {
+int16_t textFromText(const Server& server, const FieldRef& ref, std::string_view text, Value& out) {
     text = withoutTrailingBlanks(text);
     if (static_cast<int32_t>(text.size()) > textWidth(server, ref)) return status::kDoesNotFit;
     const Record* select = selectOf(server, ref);
@@ -137,7 +137,8 @@ int32_t textWidth(const Server& server, const FieldRef& ref) {
 int32_t byteWidth(const Server& server, const FieldRef& ref) {
     switch (ref.kind()) {
     case Kind::Int16: return 2;
-    case Kind::Int32: case Kind::Record: return 4;
+    case Kind::Int32:
+    case Kind::Record: return 4;
     case Kind::Double: return 8;
     case Kind::Text: return textWidth(server, ref);
     }
@@ -243,11 +244,11 @@ int16_t convertDouble(const FieldRef& ref, double value, Value& out) {
     return status::kOk;
 }
 
-int16_t convertText(const Server& server, const FieldRef& ref, std::string_view text,
-                    Value& out) {
+int16_t convertText(const Server& server, const FieldRef& ref, std::string_view text, Value& out) {
     switch (ref.kind()) {
     case Kind::Text: return textFromText(server, ref, text, out);
-    case Kind::Int16: case Kind::Int32: return integerFromText(server, ref, trimmed(text), out);
+    case Kind::Int16:
+    case Kind::Int32: return integerFromText(server, ref, trimmed(text), out);
     case Kind::Record: return recordFromText(server, ref, trimmed(text), out);
     case Kind::Double: {
         const std::string_view number = trimmed(text);

@@ -34,8 +34,7 @@ void noValueInto(const FieldRef* ref, int32_t lengthCode, unsigned char* destina
 int16_t convertInteger(const Server& server, const FieldRef& ref, int32_t value, Value& out,
                        bool checkReference = true);
 int16_t convertDouble(const FieldRef& ref, double value, Value& out);
-int16_t convertText(const Server& server, const FieldRef& ref, std::string_view text,
-                    Value& out);
+int16_t convertText(const Server& server, const FieldRef& ref, std::string_view text, Value& out);
 
 // Writes through the client interface: schema records refuse them; the name field renames.
 int16_t storeInteger(Server& server, const FieldRef& ref, int32_t value);

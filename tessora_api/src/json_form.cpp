@@ -20,7 +20,9 @@ constexpr KindName kKinds[] = {{"int16", Kind::Int16},
                                {"text", Kind::Text}};
 
 std::optional<uint32_t> hexFrom(const std::string& text, size_t maxDigits) {
-    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+        return std::nullopt;
+    }
     if (text.size() - 2 > maxDigits) return std::nullopt;
     uint32_t value = 0;
     const char* first = text.data() + 2;

@@ -66,10 +66,10 @@ struct Record {
     bool builtIn = false;
     std::map<int32_t, Value> values;  // by tag; on schema records, raw values a document gave
     Permissions permissions;
-    std::vector<Placement> layout;  // definitions
-    Shape shape;                    // field records
-    std::vector<std::string> texts; // select records
-    int32_t textWidth = 0;          // select records
+    std::vector<Placement> layout;   // definitions
+    Shape shape;                     // field records
+    std::vector<std::string> texts;  // select records
+    int32_t textWidth = 0;           // select records
 
     bool isSchema() const { return role != Role::Plain; }
     // The 1-based position of a field number in a definition's layout, or 0.
@@ -117,8 +117,8 @@ private:
 struct FieldRef {
     Record* record = nullptr;
     const Record* definition = nullptr;
-    const Record* field = nullptr;          // the field record
-    const Placement* placement = nullptr;   // null for the record name nobody placed
+    const Record* field = nullptr;         // the field record
+    const Placement* placement = nullptr;  // null for the record name nobody placed
     int32_t tag = 0;
 
     const Shape& shape() const { return field->shape; }

@@ -50,8 +50,8 @@ Record schemaRecord(int32_t id, const char* name, int32_t definition, Role role)
     return record;
 }
 
-std::optional<Value> fromDefinition(const Server& server, const Record& definition,
-                                    int32_t number, int32_t occurrence) {
+std::optional<Value> fromDefinition(const Server& server, const Record& definition, int32_t number,
+                                    int32_t occurrence) {
     if (number == kFieldCount) return Value{static_cast<int32_t>(definition.layout.size())};
     if (number == kFieldPositions) {
         for (size_t i = 0; i < definition.layout.size(); ++i) {
@@ -62,7 +62,8 @@ std::optional<Value> fromDefinition(const Server& server, const Record& definiti
         }
         return Value{int32_t{0}};
     }
-    const bool placed = occurrence >= 1 && static_cast<size_t>(occurrence) <= definition.layout.size();
+    const bool placed =
+        occurrence >= 1 && static_cast<size_t>(occurrence) <= definition.layout.size();
     if (!placed) return std::nullopt;
     const Placement& place = definition.layout[static_cast<size_t>(occurrence - 1)];
     auto numberOfField = [&](int32_t id) {
@@ -98,8 +99,8 @@ void addTo(Server& server) {
         server.add(std::move(record));
     }
     for (const SchemaDefinition& definition : kDefinitions) {
-        Record record = schemaRecord(definition.id, definition.name, kDefinitionDef,
-                                     Role::Definition);
+        Record record =
+            schemaRecord(definition.id, definition.name, kDefinitionDef, Role::Definition);
         for (int32_t field : definition.fields) {
             Placement placement;
             placement.field = field;

@@ -18,7 +18,6 @@ std::atomic<int32_t> initializeCalls{0};
 std::atomic<int32_t> shutdownCalls{0};
 std::atomic<int32_t> inisetcCalls{0};
 std::atomic<bool> failInitialize{false};
-std::atomic<bool> running{false};
 
 // The node an add-server command names, when the command is exactly the one the callers build
 // for it: "NODE 200 /ALIAS=NODE__AC /FATAL /T=5".
@@ -35,15 +34,21 @@ void choose(const char* operation, int16_t server, ERRSTAT* st, int16_t Registry
     if (!call.expect(registry().byHandle(server) != nullptr, "unknown server handle")) {
         return status::set(st, status::kNoServer);
     }
-    if (const Fault fault = call.fault()) return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
+    if (const Fault fault = call.fault()) {
+        return status::set(st, fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0);
+    }
     registry().*choice = server;
     status::set(st, status::kOk);
 }
 
 void copyVersionText(const Server& server, char* text, int32_t size) {
     std::string version = server.version.text;
-    if (version.empty()) version = std::to_string(server.version.major) + "." + std::to_string(server.version.minor);
-    const size_t used = version.size() < static_cast<size_t>(size - 1) ? version.size() : static_cast<size_t>(size - 1);
+    if (version.empty()) {
+        version = std::to_string(server.version.major) + "." + std::to_string(server.version.minor);
+    }
+    const size_t used = version.size() < static_cast<size_t>(size - 1)
+                            ? version.size()
+                            : static_cast<size_t>(size - 1);
     std::memcpy(text, version.data(), used);
     text[used] = '\0';
 }
@@ -57,16 +62,13 @@ int32_t DaInitialize(int32_t flags) {
     Call call("DaInitialize", {num(flags)});
     if (!call.expectEqual(flags, 0, "flags")) return 0;
     if (const Fault fault = call.fault()) return fault.is(TESSORA_FAULT_STATUS) ? fault.value : 0;
-    if (failInitialize.load()) return 0;
-    running.store(true);
-    return 1;
+    return failInitialize.load() ? 0 : 1;
 }
 
 void DaShutdown(void) {
     shutdownCalls.fetch_add(1);
     Call call("DaShutdown", {});
-    if (call.fault()) return;
-    running.store(false);
+    call.fault();
 }
 
 void INISETC(void) {
@@ -88,7 +90,8 @@ int16_t DaAddServer(const char* command, ERRSTAT* st) {
     Call call("DaAddServer", {cstr(command)});
     if (!call.require(command, "command") || !call.require(st, "status block")) return 0;
     std::string node;
-    if (!call.expect(commandNode(command, node), "command is not \"%s 200 /ALIAS=%s__AC /FATAL /T=5\"")) {
+    if (!call.expect(commandNode(command, node),
+                     "command is not \"%s 200 /ALIAS=%s__AC /FATAL /T=5\"")) {
         status::set(st, status::kBadCommand);
         return 0;
     }
@@ -139,7 +142,8 @@ void GETDBVERSION(int32_t* value, int32_t* major, int32_t* minor, char* text, in
 }
 
 TessoraStandInCounters TessoraStandInGetCounters(void) {
-    return TessoraStandInCounters{initializeCalls.load(), shutdownCalls.load(), inisetcCalls.load()};
+    return TessoraStandInCounters{initializeCalls.load(), shutdownCalls.load(),
+                                  inisetcCalls.load()};
 }
 
 void TessoraStandInFailInitialize(int32_t fail) { failInitialize.store(fail != 0); }

@@ -19,7 +19,9 @@ namespace {
 // The text into a NUL-ended buffer of `size` bytes, cut to fit; its whole length.
 int32_t copyOut(const std::string& text, char* buffer, int32_t size) {
     if (buffer != nullptr && size > 0) {
-        const size_t used = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+        const size_t used = text.size() < static_cast<size_t>(size - 1)
+                                ? text.size()
+                                : static_cast<size_t>(size - 1);
         text.copy(buffer, used);
         buffer[used] = '\0';
     }
@@ -66,7 +68,9 @@ void TessoraStandInReset(void) {
 }
 
 int32_t TessoraStandInLoadServer(const char* node, const char* json, char* error, int32_t size) {
-    if (node == nullptr || !isValidName(node)) return refuse("node: empty, or holds blanks", error, size);
+    if (node == nullptr || !isValidName(node)) {
+        return refuse("node: empty, or holds blanks", error, size);
+    }
     if (json == nullptr) return refuse("document: missing", error, size);
     std::lock_guard<std::mutex> guard(registry().lock);
     try {
@@ -78,10 +82,12 @@ int32_t TessoraStandInLoadServer(const char* node, const char* json, char* error
     return 0;
 }
 
-int32_t TessoraStandInLoadServerFile(const char* node, const char* path, char* error, int32_t size) {
+int32_t TessoraStandInLoadServerFile(const char* node, const char* path, char* error,
+                                     int32_t size) {
     std::string text;
     if (path == nullptr || !readFile(path, text)) {
-        return refuse(std::string(path == nullptr ? "(null)" : path) + ": cannot be read", error, size);
+        return refuse(std::string(path == nullptr ? "(null)" : path) + ": cannot be read", error,
+                      size);
     }
     return TessoraStandInLoadServer(node, text.c_str(), error, size);
 }
@@ -127,7 +133,8 @@ int32_t TessoraStandInRecordExists(const char* node, int32_t rec, int32_t* usabl
     return record == nullptr ? 0 : 1;
 }
 
-int32_t TessoraStandInFieldText(const char* node, int32_t rec, int32_t tag, char* buffer, int32_t size) {
+int32_t TessoraStandInFieldText(const char* node, int32_t rec, int32_t tag, char* buffer,
+                                int32_t size) {
     if (node == nullptr) return -1;
     std::lock_guard<std::mutex> guard(registry().lock);
     Server* server = registry().byNode(node);
@@ -158,7 +165,8 @@ void TessoraStandInClearLog(void) {
 }
 
 int32_t TessoraStandInFail(const char* pattern, int32_t nth, int32_t kind, int32_t value) {
-    const bool known = kind == TESSORA_FAULT_STATUS || kind == TESSORA_FAULT_NO_VALUE || kind == TESSORA_FAULT_LENGTH;
+    const bool known = kind == TESSORA_FAULT_STATUS || kind == TESSORA_FAULT_NO_VALUE ||
+                       kind == TESSORA_FAULT_LENGTH;
     if (pattern == nullptr || nth < 0 || !known) return -1;
     std::lock_guard<std::mutex> guard(registry().lock);
     registry().faults.push_back(FaultRule{pattern, nth, kind, value, 0});

@@ -20,7 +20,9 @@ protected:
     void SetUp() override {
         StandInTest::SetUp();
         char error[256];
-        ASSERT_EQ(TessoraStandInLoadServerFile("DEMO", TESSORA_DEMO_HISTORIAN, error, sizeof error), 0) << error;
+        ASSERT_EQ(TessoraStandInLoadServerFile("DEMO", TESSORA_DEMO_HISTORIAN, error, sizeof error),
+                  0)
+            << error;
         choose("DEMO");
     }
 
@@ -32,7 +34,8 @@ protected:
     }
 
     template <typename Integer>
-    static Integer value(void (*read)(int32_t, int32_t, Integer*, ERRSTAT*), int32_t record, int32_t tag) {
+    static Integer value(void (*read)(int32_t, int32_t, Integer*, ERRSTAT*), int32_t record,
+                         int32_t tag) {
         Integer answer = 0;
         ERRSTAT st{};
         read(record, tag, &answer, &st);
@@ -59,7 +62,8 @@ protected:
     static int32_t fieldWidth(int32_t record, int32_t tag) {
         int32_t outs[7] = {};
         ERRSTAT st{};
-        FLDINFO(record, tag, &outs[0], &outs[1], &outs[2], &outs[3], &outs[4], &outs[5], &outs[6], &st);
+        FLDINFO(record, tag, &outs[0], &outs[1], &outs[2], &outs[3], &outs[4], &outs[5], &outs[6],
+                &st);
         return st.err == 0 ? outs[1] & 0xFFFF : 80;
     }
 
@@ -71,7 +75,8 @@ protected:
         RDBOCCS(record, tag, 1, count, width + 2, slots.data(), &read, &st);
         Names texts;
         for (int32_t i = 0; i < read; ++i) {
-            std::string text = slots.substr(static_cast<size_t>(i * (width + 2)), static_cast<size_t>(width));
+            std::string text =
+                slots.substr(static_cast<size_t>(i * (width + 2)), static_cast<size_t>(width));
             while (!text.empty() && text.back() == ' ') text.pop_back();
             texts.push_back(text);
         }
@@ -80,7 +85,8 @@ protected:
 
     static Names selectTexts(int32_t definition, int32_t field) {
         const int32_t select = field > 0 ? fieldSelect(definition, field) : 0;
-        return select > 0 ? slotTexts(select, 0x10080000, value(DB2SHRT, select, 0x10060000)) : Names{};
+        return select > 0 ? slotTexts(select, 0x10080000, value(DB2SHRT, select, 0x10060000))
+                          : Names{};
     }
 
     static Names formatNames(int32_t definition, int32_t valueField) {
@@ -114,7 +120,8 @@ protected:
         std::vector<int32_t> fields(tags.size()), lengths(tags.size(), -1);
         int32_t errorIndex = 0;
         ERRSTAT st{};
-        RDBVALS(map, static_cast<int32_t>(tags.size()), tags.data(), lengths.data(), fields.data(), &errorIndex, &st);
+        RDBVALS(map, static_cast<int32_t>(tags.size()), tags.data(), lengths.data(), fields.data(),
+                &errorIndex, &st);
         EXPECT_EQ(st.err, 0);
         return fields;
     }
@@ -147,8 +154,10 @@ TEST_F(Demo, FindsEachDefinitionsDefaultMap) {
 
 TEST_F(Demo, ListsTagsRepositoriesAndFields) {
     EXPECT_EQ(names(walk(2, kAnalogDef, nullptr).ids), (Names{"TI101", "PI102", "FI103"}));
-    EXPECT_EQ(names(walk(2, decoded("DiskHistoryDef"), nullptr).ids), (Names{"DiskHistory1", "DiskHistory2", "FastHistory"}));
-    const Names first{"NAME", "DESCRIPTION", "CV", "RAW_VALUE", "VALUE_FORMAT", "UNITS", "PLANT_AREA", "GRAPH_MAX", "GRAPH_MIN", "CV_HISTORY"};
+    EXPECT_EQ(names(walk(2, decoded("DiskHistoryDef"), nullptr).ids),
+              (Names{"DiskHistory1", "DiskHistory2", "FastHistory"}));
+    const Names first{"NAME",  "DESCRIPTION", "CV",        "RAW_VALUE", "VALUE_FORMAT",
+                      "UNITS", "PLANT_AREA",  "GRAPH_MAX", "GRAPH_MIN", "CV_HISTORY"};
     const Names second{"HIST_MODE", "HIST_ENABLE", "HIST_REPOSITORY", "ALARM_HIGH", "ALARM_LOW"};
     EXPECT_EQ(fieldNames(kAnalogDef, false), first);
     EXPECT_EQ(fieldNames(kAnalogDef, true), second);
@@ -156,14 +165,20 @@ TEST_F(Demo, ListsTagsRepositoriesAndFields) {
 }
 
 TEST_F(Demo, OffersFormatsUnitsAndPlantAreasThroughTheMap) {
-    const std::vector<int32_t> analog = mapFields(findMap(kAnalogDef), {kMapValue, 0x59030000, 0x59260000, 0x59040000, 0x59050000});
-    EXPECT_EQ(formatNames(kAnalogDef, analog[0]), (Names{"Fixed0", "Fixed1", "Fixed2", "Scientific3"}));
-    EXPECT_EQ(selectTexts(kAnalogDef, analog[1]), (Names{"degC", "bar", "kPa", "m3/h", "kg/h", "%", "kW", "rpm"}));
-    EXPECT_EQ(selectTexts(kAnalogDef, analog[2]), (Names{"Reactor", "Distillation", "Utilities", "Tank farm"}));
+    const std::vector<int32_t> analog =
+        mapFields(findMap(kAnalogDef), {kMapValue, 0x59030000, 0x59260000, 0x59040000, 0x59050000});
+    EXPECT_EQ(formatNames(kAnalogDef, analog[0]),
+              (Names{"Fixed0", "Fixed1", "Fixed2", "Scientific3"}));
+    EXPECT_EQ(selectTexts(kAnalogDef, analog[1]),
+              (Names{"degC", "bar", "kPa", "m3/h", "kg/h", "%", "kW", "rpm"}));
+    EXPECT_EQ(selectTexts(kAnalogDef, analog[2]),
+              (Names{"Reactor", "Distillation", "Utilities", "Tank farm"}));
     EXPECT_GT(analog[3], 0);
     EXPECT_GT(analog[4], 0);
-    const std::vector<int32_t> digital = mapFields(findMap(kDigitalDef), {kMapValue, 0x59030000, 0x59260000, 0x59040000, 0x59050000});
-    EXPECT_EQ(formatNames(kDigitalDef, digital[0]), Names{}) << "a state field has a select list, no format";
+    const std::vector<int32_t> digital = mapFields(
+        findMap(kDigitalDef), {kMapValue, 0x59030000, 0x59260000, 0x59040000, 0x59050000});
+    EXPECT_EQ(formatNames(kDigitalDef, digital[0]), Names{})
+        << "a state field has a select list, no format";
     EXPECT_EQ(digital[1], 0) << "no units";
     EXPECT_EQ(digital[3], 0) << "no graph limits";
 }
@@ -171,7 +186,8 @@ TEST_F(Demo, OffersFormatsUnitsAndPlantAreasThroughTheMap) {
 TEST_F(Demo, NamesDefinitionsByBranchAndByDefaultMap) {
     const int32_t branches = decoded("QX_TagsBranch");
     const int16_t count = value(DB2SHRT, branches, 0x68300000);
-    EXPECT_EQ(slotTexts(branches, 0x68310000, count), (Names{"Process\\Analog", "Process\\Digital", "Calculations"}));
+    EXPECT_EQ(slotTexts(branches, 0x68310000, count),
+              (Names{"Process\\Analog", "Process\\Digital", "Calculations"}));
     std::vector<int32_t> definitions(1000);
     int32_t read = 0;
     ERRSTAT st{};
@@ -180,13 +196,16 @@ TEST_F(Demo, NamesDefinitionsByBranchAndByDefaultMap) {
     EXPECT_EQ(names(definitions), (Names{"AnalogDef", "DigitalDef", "QX_CalcDef"}));
     const int32_t defaults[9] = {0, 0, 0, 0, 1, kMapDefault, 1, 0, 1};
     std::vector<int32_t> mapped;
-    for (int32_t map : walk(2, decoded("AtMapDef"), defaults).ids) mapped.push_back(value(DB2REID, map, kMapDefinition));
+    for (int32_t map : walk(2, decoded("AtMapDef"), defaults).ids) {
+        mapped.push_back(value(DB2REID, map, kMapDefinition));
+    }
     EXPECT_EQ(names(mapped), (Names{"AnalogDef", "DigitalDef", "QX_CalcDef"}));
 }
 
 TEST_F(Demo, GivesATagsValueFieldUnitsAndHistory) {
     const int32_t tag = decoded("TI101");
-    const std::vector<int32_t> map = mapFields(findMap(DEFINID(tag)), {kMapValue, 0x59030000, 0x59070000});
+    const std::vector<int32_t> map =
+        mapFields(findMap(DEFINID(tag)), {kMapValue, 0x59030000, 0x59070000});
     EXPECT_EQ(recordName(map[0]), "CV");
     EXPECT_EQ(recordName(map[2]), "CV_HISTORY");
     EXPECT_EQ(text(tag, value(DB2LONG, map[1], kFieldNumber) << 16, 64), "degC");
@@ -195,7 +214,10 @@ TEST_F(Demo, GivesATagsValueFieldUnitsAndHistory) {
     DECODRAF("TI101 RAW_VALUE", 15, &record, &field, &st);
     ASSERT_EQ(st.err, 0);
     int32_t byValueField = 0;
-    for (int32_t candidate : walk(2, decoded("AtMapDef"), std::vector<int32_t>{0, 0, 0, 0, 1, kMapDefinition, 1, 0, kAnalogDef}.data()).ids) {
+    for (int32_t candidate :
+         walk(2, decoded("AtMapDef"),
+              std::vector<int32_t>{0, 0, 0, 0, 1, kMapDefinition, 1, 0, kAnalogDef}.data())
+             .ids) {
         const int32_t valueField = value(DB2REID, candidate, kMapValue);
         if (value(DB2LONG, valueField, kFieldNumber) == field >> 16) byValueField = candidate;
     }
@@ -209,9 +231,10 @@ TEST_F(Demo, JudgesRightsByWriteLevelAndPermissions) {
         int16_t levelStatus;
         int32_t level, mask;
     };
-    for (const Case& c : {Case{"TI101 CV", 0x602, 0, 1, 0x602}, Case{"TI101 DESCRIPTION", 0x602, -1023, -9, 0x602},
-                          Case{"XS202 STATE", 0x602, 0, 2, 0x2}, Case{"PI102 ALARM_HIGH", 0x603, 0, 2, 0x202},
-                          Case{"TI101_AVG SCRIPT_LINES(1)", 0x602, 0, 3, 0x602}}) {
+    for (const Case& c :
+         {Case{"TI101 CV", 0x602, 0, 1, 0x602}, Case{"TI101 DESCRIPTION", 0x602, -1023, -9, 0x602},
+          Case{"XS202 STATE", 0x602, 0, 2, 0x2}, Case{"PI102 ALARM_HIGH", 0x603, 0, 2, 0x202},
+          Case{"TI101_AVG SCRIPT_LINES(1)", 0x602, 0, 3, 0x602}}) {
         int32_t record = 0, tag = 0, out = 0, info = 0;
         ERRSTAT st{};
         DECODRAF(c.reference, static_cast<int32_t>(std::strlen(c.reference)), &record, &tag, &st);
@@ -237,7 +260,8 @@ TEST_F(Demo, TakesANewTagWithItsFormatAndRepository) {
     CREATEREC(id, kAnalogDef, "TI110", 5, &st);
     MAKUSABL(id, &st);
     const int32_t map = findMap(kAnalogDef);
-    const std::vector<int32_t> fields = mapFields(map, {kMapValue, 0x59020000, 0x59030000, 0x59260000, 0x59040000, 0x59050000});
+    const std::vector<int32_t> fields =
+        mapFields(map, {kMapValue, 0x59020000, 0x59030000, 0x59260000, 0x59040000, 0x59050000});
     const int32_t formatField = fieldSelect(kAnalogDef, fields[0]);
     const int32_t format = decoded("Fixed2");
     int32_t tag = value(DB2SHRT, formatField, kFieldNumber) << 16, length = -1, errorIndex = 0;
@@ -252,17 +276,21 @@ TEST_F(Demo, TakesANewTagWithItsFormatAndRepository) {
     const int16_t enableAt = value(DB2SHRT, kAnalogDef, kPosition | (enable & 0x3FF));
     const int16_t holder = value(DB2SHRT, kAnalogDef, 0x102F0000 | enableAt);
     const int16_t holderAt = value(DB2SHRT, kAnalogDef, kPosition | (holder & 0x3FF));
-    const int16_t holderNumber = value(DB2SHRT, value(DB2REID, kAnalogDef, 0x10160000 | holderAt), kFieldNumber);
+    const int16_t holderNumber =
+        value(DB2SHRT, value(DB2REID, kAnalogDef, 0x10160000 | holderAt), kFieldNumber);
     REID2DB(id, holderNumber << 16, decoded("DiskHistory2"), &st);
     EXPECT_EQ(st.err, 0);
-    SHRT2DB(id, value(DB2SHRT, value(DB2REID, kAnalogDef, 0x10160000 | enableAt), kFieldNumber) << 16, 1, &st);
+    SHRT2DB(id,
+            value(DB2SHRT, value(DB2REID, kAnalogDef, 0x10160000 | enableAt), kFieldNumber) << 16,
+            1, &st);
     DUBL2DB(id, value(DB2SHRT, fields[5], kFieldNumber) << 16, -10.5, &st);
     WDBASCII(id, value(DB2SHRT, fields[3], kFieldNumber) << 16, "Utilities", 9, 0, &st);
     WDBASCII(id, value(DB2SHRT, fields[2], kFieldNumber) << 16, "kPa", 3, 0, &st);
     EXPECT_EQ(st.err, 0);
     const Names expected{"2", "1", "401", "302", "-10.5", "3", "kPa"};
     Names got;
-    for (int32_t field : {0x24400000, 0x24410000, 0x24420000, 0x24170000, 0x24370000, 0x30140000, 0x30130000}) {
+    for (int32_t field :
+         {0x24400000, 0x24410000, 0x24420000, 0x24170000, 0x24370000, 0x30140000, 0x30130000}) {
         got.push_back(stored(id, field, "DEMO"));
     }
     EXPECT_EQ(got, expected);
@@ -270,9 +298,11 @@ TEST_F(Demo, TakesANewTagWithItsFormatAndRepository) {
 
 TEST_F(Demo, KeepsACalculationsScriptInLinesOf80) {
     const int32_t calc = decoded("TI101_AVG");
-    EXPECT_EQ((Names{text(calc, 0x10050000), text(calc, 0x24370000), text(calc, 0x24360000), text(calc, 0x744E0000),
-                     text(calc, 0x24170000), text(calc, 0x30140000), text(calc, 0x30130000)}),
-              (Names{"Reactor inlet temperature, hourly mean", "0", "250", "NO", "Fixed1", "Reactor", "degC"}));
+    EXPECT_EQ((Names{text(calc, 0x10050000), text(calc, 0x24370000), text(calc, 0x24360000),
+                     text(calc, 0x744E0000), text(calc, 0x24170000), text(calc, 0x30140000),
+                     text(calc, 0x30130000)}),
+              (Names{"Reactor inlet temperature, hourly mean", "0", "250", "NO", "Fixed1",
+                     "Reactor", "degC"}));
     std::string script = std::string(79, 'a') + " " + "b = 1";  // a blank ends the first line
     const int16_t lines = static_cast<int16_t>((script.size() - 1) / 80 + 1);
     ERRSTAT st{};

@@ -31,11 +31,14 @@ protected:
 };
 
 TEST_P(LoadErrors, NameThePlaceOfTheFault) {
-    const std::string document =
-        GetParam().withFields ? "{" + std::string(kFields) + GetParam().document + "}" : GetParam().document;
+    const std::string document = GetParam().withFields
+                                     ? "{" + std::string(kFields) + GetParam().document + "}"
+                                     : GetParam().document;
     char error[256];
     ASSERT_EQ(TessoraStandInLoadServer("PLANT", document.c_str(), error, sizeof error), -1);
-    EXPECT_EQ(std::string(error).substr(0, std::string(GetParam().message).size()), GetParam().message) << error;
+    EXPECT_EQ(std::string(error).substr(0, std::string(GetParam().message).size()),
+              GetParam().message)
+        << error;
     EXPECT_EQ(TessoraStandInFindRecord("PLANT", "NAME"), 0) << "a failed load leaves no server";
 }
 
@@ -44,31 +47,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"{", false, "document: parse error at line 1, column 2"},
         LoadCase{R"({"colour": 1})", false, "document.colour: unknown key"},
-        LoadCase{R"({"version": {"major": "twelve"}})", false, "version.major: not an integer from 0 to 32767"},
+        LoadCase{R"({"version": {"major": "twelve"}})", false,
+                 "version.major: not an integer from 0 to 32767"},
         LoadCase{R"({"fields": [{"name": "A", "number": "0x2001", "kind": "float"}]})", false,
                  "fields[0].kind: none of int16, int32, record, double, text"},
         LoadCase{R"({"fields": [{"name": "A", "number": "0x1002", "kind": "int16"}]})", false,
                  "fields[0].number: a number of the server's own fields"},
-        LoadCase{R"({"fields": [{"name": "A", "number": 1, "kind": "int16"}, {"name": "B", "number": 1, "kind": "int16"}]})", false,
-                 "fields[1].number: another field has this number"},
-        LoadCase{R"({"fields": [{"name": "A", "number": 1, "kind": "text"}]})", false, "fields[0].width: missing"},
-        LoadCase{R"({"fields": [{"name": "A_FIELD_NAME_OF_25_CHARSX", "number": 1, "kind": "int16"}]})", false,
-                 "fields[0].name: longer than 24 characters"},
-        LoadCase{R"({"fields": [{"name": "A", "number": 1, "kind": "int16", "refers": "D"}]})", false,
-                 "fields[0].refers: only a record field refers to a definition"},
+        LoadCase{
+            R"({"fields": [{"name": "A", "number": 1, "kind": "int16"},
+                         {"name": "B", "number": 1, "kind": "int16"}]})",
+            false, "fields[1].number: another field has this number"},
+        LoadCase{R"({"fields": [{"name": "A", "number": 1, "kind": "text"}]})", false,
+                 "fields[0].width: missing"},
+        LoadCase{
+            R"({"fields": [{"name": "A_FIELD_NAME_OF_25_CHARSX", "number": 1, "kind": "int16"}]})",
+            false, "fields[0].name: longer than 24 characters"},
+        LoadCase{R"({"fields": [{"name": "A", "number": 1, "kind": "int16", "refers": "D"}]})",
+                 false, "fields[0].refers: only a record field refers to a definition"},
         LoadCase{R"({"definitions": [{"name": "D", "id": 99, "fields": []}]})", false,
                  "definitions[0].id: ids below 100 are the server's own"},
-        LoadCase{R"({"definitions": [{"name": "D", "fields": ["NOPE"]}]})", false, "definitions[0].fields[0]: unknown field \"NOPE\""},
-        LoadCase{R"({"fields": [{"name": "A", "number": "0x2001", "kind": "int16"}, {"name": "B", "number": "0x2401", "kind": "int16"}],
-                     "definitions": [{"name": "D", "fields": ["A", "B"]}]})", false,
-                 "definitions[0].fields[1]: its field number shares its low ten bits with A's"},
-        LoadCase{R"("records": [{"name": "D", "definition": "E"}])", true, "records[0].name: another record has this name"},
-        LoadCase{R"("records": [{"name": "X", "definition": "Z"}])", true, "records[0].definition: no definition of that name"},
+        LoadCase{R"({"definitions": [{"name": "D", "fields": ["NOPE"]}]})", false,
+                 "definitions[0].fields[0]: unknown field \"NOPE\""},
+        LoadCase{
+            R"({"fields": [{"name": "A", "number": "0x2001", "kind": "int16"},
+                         {"name": "B", "number": "0x2401", "kind": "int16"}],
+                     "definitions": [{"name": "D", "fields": ["A", "B"]}]})",
+            false, "definitions[0].fields[1]: its field number shares its low ten bits with A's"},
+        LoadCase{R"("records": [{"name": "D", "definition": "E"}])", true,
+                 "records[0].name: another record has this name"},
+        LoadCase{R"("records": [{"name": "X", "definition": "Z"}])", true,
+                 "records[0].definition: no definition of that name"},
         LoadCase{R"("records": [{"name": "X", "definition": "FieldDef"}])", true,
-                 "records[0].definition: records of the server's own definitions come from their sections"},
+                 "records[0].definition: records of the server's own definitions come from their "
+                 "sections"},
         LoadCase{R"("records": [{"name": "X", "definition": "D"}, {"name": "Y", "definition": "D"},
-                                                {"name": "Z", "definition": "D", "fields": {"Units": 1}}])", true,
-                 "records[2].fields.Units: unknown field"},
+                                                {"name": "Z", "definition": "D",
+                                                 "fields": {"Units": 1}}])",
+                 true, "records[2].fields.Units: unknown field"},
         LoadCase{R"("records": [{"name": "X", "definition": "E", "fields": {"T": "on"}}])", true,
                  "records[0].fields.T: unknown field"},
         LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"T": "maybe"}}])", true,
@@ -79,19 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "records[0].fields.A: the value does not fit"},
         LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"A": 1.5}}])", true,
                  "records[0].fields.A: the value does not fit"},
-        LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"N": [1, 2, 3]}}])", true,
-                 "records[0].fields.N: more values than the repeat area's occurrences"},
+        LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"N": [1, 2, 3]}}])",
+                 true, "records[0].fields.N: more values than the repeat area's occurrences"},
         LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"N": 1}}])", true,
                  "records[0].fields.N: a repeat area's values are an array"},
-        LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"0x20040003": 1}}])", true,
-                 "records[0].fields.0x20040003: occurrence outside the field's repeat area"},
-        LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"R": "nobody"}}])", true,
-                 "records[0].fields.R: no record or value of that name"},
-        LoadCase{R"("records": [{"name": "X", "definition": "E"}, {"name": "Y", "definition": "D", "fields": {"R": "X"}}])", true,
-                 "records[1].fields.R: the record is not of the kind the field refers to"},
+        LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"0x20040003": 1}}])",
+                 true, "records[0].fields.0x20040003: occurrence outside the field's repeat area"},
+        LoadCase{R"("records": [{"name": "X", "definition": "D", "fields": {"R": "nobody"}}])",
+                 true, "records[0].fields.R: no record or value of that name"},
+        LoadCase{
+            R"("records": [{"name": "X", "definition": "E"},
+                            {"name": "Y", "definition": "D", "fields": {"R": "X"}}])",
+            true, "records[1].fields.R: the record is not of the kind the field refers to"},
         LoadCase{R"("records": [{"name": "X", "definition": "D", "usable": 1}])", true,
                  "records[0].usable: not true or false"},
-        LoadCase{R"({"permissions": {"write": {"allowed": true}}})", false, "permissions.write: a permission code is a number"}));
+        LoadCase{R"({"permissions": {"write": {"allowed": true}}})", false,
+                 "permissions.write: a permission code is a number"}));
 
 TEST(LoadMessages, AreCutToTheBufferAndEnded) {
     char error[8];
@@ -99,7 +117,8 @@ TEST(LoadMessages, AreCutToTheBufferAndEnded) {
     EXPECT_EQ(TessoraStandInLoadServer("PLANT", R"({"colour": 1})", error, 6), -1);
     EXPECT_EQ(std::string(error), "docum");
     EXPECT_EQ(error[6], 'x');
-    EXPECT_EQ(TessoraStandInLoadServer("TWO WORDS", "{}", error, sizeof error), -1) << "a node name holds no blanks";
+    EXPECT_EQ(TessoraStandInLoadServer("TWO WORDS", "{}", error, sizeof error), -1)
+        << "a node name holds no blanks";
 }
 
 std::string fileText(const char* path) {
@@ -120,7 +139,8 @@ class Documents : public StandInTest {};
 
 TEST_F(Documents, TheDemoHistorianIsWrittenBackAsItIs) {
     char error[256];
-    ASSERT_EQ(TessoraStandInLoadServerFile("DEMO", TESSORA_DEMO_HISTORIAN, error, sizeof error), 0) << error;
+    ASSERT_EQ(TessoraStandInLoadServerFile("DEMO", TESSORA_DEMO_HISTORIAN, error, sizeof error), 0)
+        << error;
     EXPECT_EQ(saved("DEMO"), fileText(TESSORA_DEMO_HISTORIAN));
 }
 
@@ -147,7 +167,8 @@ TEST_F(Documents, ChangesMadeThroughTheClientAreSavedAndReadBack) {
     const nlohmann::json written = nlohmann::json::parse(first)["records"].back();
     EXPECT_EQ(written["name"], "NEWTANK");
     EXPECT_EQ(written["fields"]["MODE"], "Cascade") << "select indexes are saved as their texts";
-    EXPECT_EQ(written["fields"]["LINES"], nlohmann::json::array({"", "", "last line"})) << "gaps read as empty";
+    EXPECT_EQ(written["fields"]["LINES"], nlohmann::json::array({"", "", "last line"}))
+        << "gaps read as empty";
 }
 
 TEST_F(Documents, RawTagsGiveSchemaRecordsUnusualValuesAndStayRaw) {
@@ -155,7 +176,8 @@ TEST_F(Documents, RawTagsGiveSchemaRecordsUnusualValuesAndStayRaw) {
     std::string odd = plant;
     odd.replace(odd.find(R"("name": "FormatDef", "id": 201, "fields": ["NAME"])"),
                 std::string(R"("name": "FormatDef", "id": 201, "fields": ["NAME"])").size(),
-                R"("name": "FormatDef", "id": 201, "fields": ["NAME"], "values": {"0x10130001": 7, "0x101D0002": -2})");
+                R"("name": "FormatDef", "id": 201, "fields": ["NAME"],
+            "values": {"0x10130001": 7, "0x101D0002": -2})");
     load(odd);
     ERRSTAT st{};
     int16_t value = 0;
@@ -165,14 +187,16 @@ TEST_F(Documents, RawTagsGiveSchemaRecordsUnusualValuesAndStayRaw) {
     EXPECT_EQ(value, -2);
     DB2SHRT(kTankDef, 0x101D0002, &value, &st);
     EXPECT_EQ(value, 1) << "other definitions keep their derived values";
-    const nlohmann::json written = nlohmann::json::parse(saved("PLANT"))["definitions"][1]["values"];
+    const nlohmann::json written =
+        nlohmann::json::parse(saved("PLANT"))["definitions"][1]["values"];
     EXPECT_EQ(written, nlohmann::json::parse(R"({"0x10130001": 7, "0x101D0002": -2})"));
 }
 
 TEST_F(Documents, IdsLeftOutAreGivenFrom100InDocumentOrder) {
     load(R"({"fields": [{"name": "A", "number": 1, "kind": "int16"}],
              "definitions": [{"name": "D", "id": 101, "fields": ["A"]}],
-             "records": [{"name": "X", "definition": "D"}, {"name": "Y", "id": 102, "definition": "D"}]})");
+             "records": [{"name": "X", "definition": "D"},
+                          {"name": "Y", "id": 102, "definition": "D"}]})");
     EXPECT_EQ(TessoraStandInFindRecord("PLANT", "A"), 100);
     EXPECT_EQ(TessoraStandInFindRecord("PLANT", "X"), 103);
     EXPECT_EQ(TessoraStandInFindRecord("PLANT", "y"), 102) << "names are found whatever their case";

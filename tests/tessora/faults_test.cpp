@@ -49,7 +49,8 @@ std::string values() {
     int32_t format = 0;
     std::memcpy(&level, buffer, 2);
     std::memcpy(&format, buffer + 2, 4);
-    return st(status) + " " + std::to_string(level) + " " + std::to_string(format) + " '" + std::string(buffer + 6, 4) + "'";
+    return st(status) + " " + std::to_string(level) + " " + std::to_string(format) + " '" +
+           std::string(buffer + 6, 4) + "'";
 }
 
 std::string text() {
@@ -57,7 +58,8 @@ std::string text() {
     int16_t length = -1;
     ERRSTAT status{};
     RDBASCII(kTank1, kDescription, buffer, 80, &length, &status);
-    return st(status) + " " + std::to_string(length) + (length > 0 ? " '" + std::string(buffer, 12) + "'" : "");
+    return st(status) + " " + std::to_string(length) +
+           (length > 0 ? " '" + std::string(buffer, 12) + "'" : "");
 }
 
 std::string list() {
@@ -83,7 +85,8 @@ std::string added() {
 std::string created() {
     ERRSTAT status{};
     CREATEREC(2000, kTankDef, "TANK3", 5, &status);
-    return st(status) + " exists=" + std::to_string(TessoraStandInRecordExists("PLANT", 2000, nullptr));
+    return st(status) +
+           " exists=" + std::to_string(TessoraStandInRecordExists("PLANT", 2000, nullptr));
 }
 
 std::string written() {
@@ -142,11 +145,16 @@ std::string integerText() {
 INSTANTIATE_TEST_SUITE_P(
     Plant, FaultKinds,
     ::testing::Values(
-        FaultCase{"DB2SHRT", TESSORA_FAULT_STATUS, -77, [] { return integer<int16_t>(DB2SHRT, kLevel); }, "st=-77 5"},
-        FaultCase{"DB2SHRT", TESSORA_FAULT_NO_VALUE, 0, [] { return integer<int16_t>(DB2SHRT, kLevel); }, "st=0 -32768"},
-        FaultCase{"DB2LONG", TESSORA_FAULT_NO_VALUE, 0, [] { return integer<int32_t>(DB2LONG, kLevel); }, "st=0 -2147483648"},
-        FaultCase{"DB2REID", TESSORA_FAULT_NO_VALUE, 0, [] { return integer<int32_t>(DB2REID, kFormat); }, "st=0 0"},
-        FaultCase{"DB2SHRT", TESSORA_FAULT_LENGTH, 3, [] { return integer<int16_t>(DB2SHRT, kLevel); }, "st=0 42", 0},
+        FaultCase{"DB2SHRT", TESSORA_FAULT_STATUS, -77,
+                  [] { return integer<int16_t>(DB2SHRT, kLevel); }, "st=-77 5"},
+        FaultCase{"DB2SHRT", TESSORA_FAULT_NO_VALUE, 0,
+                  [] { return integer<int16_t>(DB2SHRT, kLevel); }, "st=0 -32768"},
+        FaultCase{"DB2LONG", TESSORA_FAULT_NO_VALUE, 0,
+                  [] { return integer<int32_t>(DB2LONG, kLevel); }, "st=0 -2147483648"},
+        FaultCase{"DB2REID", TESSORA_FAULT_NO_VALUE, 0,
+                  [] { return integer<int32_t>(DB2REID, kFormat); }, "st=0 0"},
+        FaultCase{"DB2SHRT", TESSORA_FAULT_LENGTH, 3,
+                  [] { return integer<int16_t>(DB2SHRT, kLevel); }, "st=0 42", 0},
         FaultCase{"RDBVALS", TESSORA_FAULT_NO_VALUE, 0, values, "st=0 -32768 0 '    '"},
         FaultCase{"RDBASCII", TESSORA_FAULT_LENGTH, 200, text, "st=0 200 'Tank one    '"},
         FaultCase{"RDBASCII", TESSORA_FAULT_NO_VALUE, 0, text, "st=0 0"},
@@ -173,7 +181,9 @@ class Faults : public StandInTest {
 protected:
     std::string levels(int calls) {
         std::string answers;
-        for (int i = 0; i < calls; ++i) answers += (i > 0 ? " " : "") + integer<int16_t>(DB2SHRT, kLevel);
+        for (int i = 0; i < calls; ++i) {
+            answers += (i > 0 ? " " : "") + integer<int16_t>(DB2SHRT, kLevel);
+        }
         return answers;
     }
 };
@@ -232,9 +242,10 @@ TEST_F(CallLog, HoldsEachCallWithItsArgumentsAndCountsThem) {
     const int32_t filter[9] = {0, 0, 0, 0, 1, kMode, 1, 0, 2};
     walk(2, kTankDef, filter);
     TessoraStandInFindRecord("PLANT", "TANK1");
-    EXPECT_EQ(callLog(), "DECODNAM \"TANK1\" 5\n"
-                         "WDBASCII 1000 268763136 \"say \\\"hi\\\"\\x0A\" 9 0\n"
-                         "GETRECORDLIST_LNAME 2 200 0 1 0 [0,0,0,0,1,538247168,1,0,2] 10 0 0 0 0\n");
+    EXPECT_EQ(callLog(),
+              "DECODNAM \"TANK1\" 5\n"
+              "WDBASCII 1000 268763136 \"say \\\"hi\\\"\\x0A\" 9 0\n"
+              "GETRECORDLIST_LNAME 2 200 0 1 0 [0,0,0,0,1,538247168,1,0,2] 10 0 0 0 0\n");
     EXPECT_EQ(TessoraStandInCallCount("DECODNAM"), 1);
     EXPECT_EQ(TessoraStandInCallCount("*"), 3) << "the test hooks are not counted";
     TessoraStandInClearLog();

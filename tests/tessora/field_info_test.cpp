@@ -19,10 +19,12 @@ TEST_P(FieldInfo, TellsKindWidthOccurrencesSelectAndWriteLevel) {
     const InfoCase& c = GetParam();
     int32_t outs[7] = {};
     ERRSTAT st{};
-    FLDINFO(kTank1, c.tag, &outs[0], &outs[1], &outs[2], &outs[3], &outs[4], &outs[5], &outs[6], &st);
+    FLDINFO(kTank1, c.tag, &outs[0], &outs[1], &outs[2], &outs[3], &outs[4], &outs[5], &outs[6],
+            &st);
     ASSERT_EQ(st.err, 0);
-    EXPECT_EQ(std::vector<int32_t>(outs, outs + 7),
-              (std::vector<int32_t>{c.kind, c.width, c.first, c.last, outs[4], c.select, c.writeLevel}));
+    EXPECT_EQ(
+        std::vector<int32_t>(outs, outs + 7),
+        (std::vector<int32_t>{c.kind, c.width, c.first, c.last, outs[4], c.select, c.writeLevel}));
     uint8_t block[121];
     block[120] = 0xEE;
     int32_t field = 0, info = 0;
@@ -41,10 +43,14 @@ TEST_P(FieldInfo, TellsKindWidthOccurrencesSelectAndWriteLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plant, FieldInfo,
-                         ::testing::Values(InfoCase{kLevel, 1, 2, 0, 0, 0, -1, 0}, InfoCase{kCount, 2, 4, 0, 0, 0, -1, 0},
-                                           InfoCase{kValue, 4, 8, 0, 0, 104, 1, 0}, InfoCase{kFormat, 3, 4, 0, 0, 0, -1, 0},
-                                           InfoCase{kDescription, 5, 12, 0, 0, 0, -1, 0}, InfoCase{kName, 5, 60, 0, 0, 0, -1, 0},
-                                           InfoCase{kMode, 1, 2, 0, 0, 150, -1, 1}, InfoCase{kSamples | 2, 1, 2, 1, 4, 0, -1, 0},
+                         ::testing::Values(InfoCase{kLevel, 1, 2, 0, 0, 0, -1, 0},
+                                           InfoCase{kCount, 2, 4, 0, 0, 0, -1, 0},
+                                           InfoCase{kValue, 4, 8, 0, 0, 104, 1, 0},
+                                           InfoCase{kFormat, 3, 4, 0, 0, 0, -1, 0},
+                                           InfoCase{kDescription, 5, 12, 0, 0, 0, -1, 0},
+                                           InfoCase{kName, 5, 60, 0, 0, 0, -1, 0},
+                                           InfoCase{kMode, 1, 2, 0, 0, 150, -1, 1},
+                                           InfoCase{kSamples | 2, 1, 2, 1, 4, 0, -1, 0},
                                            InfoCase{kLines, 5, 10, 1, 3, 0, -1, 0}));
 
 class Rights : public StandInTest {};
@@ -71,8 +77,9 @@ TEST_F(Rights, APermissionIsTheRecordsElseItsDefinitionsElseTheServers) {
         int16_t status;
         int32_t allowed, mask;
     };
-    for (const Case& c : {Case{kTank1, 1, 0, 1, 7}, Case{1001, 1, 0, 0, 0}, Case{1001, 0x602, 0, 1, 0x602},
-                          Case{300, 1, 0, 1, 0}, Case{1001, 0x603, -20, -5, -5}, Case{999, 1, -2, -5, -5}}) {
+    for (const Case& c :
+         {Case{kTank1, 1, 0, 1, 7}, Case{1001, 1, 0, 0, 0}, Case{1001, 0x602, 0, 1, 0x602},
+          Case{300, 1, 0, 1, 0}, Case{1001, 0x603, -20, -5, -5}, Case{999, 1, -2, -5, -5}}) {
         int32_t allowed = -5, mask = -5;
         ERRSTAT st{};
         GETRECPERMIS(c.record, c.code, &allowed, &mask, &st);

@@ -16,15 +16,18 @@ constexpr int32_t kLink = 0x20120000;  // LINK: a record id
 std::string recordsOfD(int count) {
     std::string records;
     for (int i = 0; i < count; ++i) {
-        records += R"(, {"name": "R)" + std::to_string(i) + R"(", "id": )" + std::to_string(1000 + i) +
-                   R"(, "definition": "D", "fields": {"KIND": )" + std::to_string(i % 3) + R"(, "LINK": )" +
+        records += R"(, {"name": "R)" + std::to_string(i) + R"(", "id": )" +
+                   std::to_string(1000 + i) + R"(, "definition": "D", "fields": {"KIND": )" +
+                   std::to_string(i % 3) + R"(, "LINK": )" +
                    (i % 2 == 0 ? "300" : std::to_string(0x00500000 | 301)) + "}}";
     }
     return R"({"fields": [{"name": "KIND", "number": "0x2011", "kind": "int16"},
                          {"name": "LINK", "number": "0x2012", "kind": "record", "refers": "F"}],
                "definitions": [{"name": "D", "id": 200, "fields": ["NAME", "KIND", "LINK"]},
-                               {"name": "F", "id": 201, "fields": ["NAME"]}, {"name": "E", "id": 202, "fields": []}],
-               "records": [{"name": "FX", "id": 300, "definition": "F"}, {"name": "FY", "id": 301, "definition": "F"})" +
+                               {"name": "F", "id": 201, "fields": ["NAME"]},
+                               {"name": "E", "id": 202, "fields": []}],
+               "records": [{"name": "FX", "id": 300, "definition": "F"},
+                           {"name": "FY", "id": 301, "definition": "F"})" +
            records + "]}";
 }
 
@@ -49,9 +52,9 @@ TEST_P(Batches, GiveEveryRecordOnceInIdOrderAndEndOnAShortBatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordList, Batches,
-                         ::testing::Values(BatchCase{0, {0}}, BatchCase{9, {9}}, BatchCase{10, {10, 0}},
-                                           BatchCase{11, {10, 1}}, BatchCase{20, {10, 10, 0}},
-                                           BatchCase{25, {10, 10, 5}}));
+                         ::testing::Values(BatchCase{0, {0}}, BatchCase{9, {9}},
+                                           BatchCase{10, {10, 0}}, BatchCase{11, {10, 1}},
+                                           BatchCase{20, {10, 10, 0}}, BatchCase{25, {10, 10, 5}}));
 
 class RecordList : public StandInTest {};
 
@@ -78,7 +81,8 @@ TEST_F(RecordList, TheCursorCarriesOnFromTheLastIdHandedOut) {
 TEST_F(RecordList, KindSevenListsTheRecordsAFieldMayHold) {
     load(recordsOfD(2));
     const int32_t linkField[9] = {0, 0, 0, 0, 0, kLink, 1, 0, 0};
-    EXPECT_EQ(walk(7, 1000, linkField).ids, (std::vector<int32_t>{300, 301})) << "from a record of D";
+    EXPECT_EQ(walk(7, 1000, linkField).ids, (std::vector<int32_t>{300, 301}))
+        << "from a record of D";
     EXPECT_EQ(walk(7, 200, linkField).ids, (std::vector<int32_t>{300, 301})) << "from D itself";
     EXPECT_EQ(walk(7, 200, linkField).counts, std::vector<int32_t>{2});
     const int32_t kindField[9] = {0, 0, 0, 0, 0, kKind, 1, 0, 0};
@@ -92,7 +96,8 @@ TEST_F(RecordList, ARecordThatIsNoDefinitionListsNothing) {
     EXPECT_TRUE(walk(2, 1000, nullptr).ids.empty());
     EXPECT_TRUE(walk(2, 202, nullptr).ids.empty()) << "a definition without records";
     EXPECT_TRUE(walk(2, 3, nullptr).ids.empty()) << "no select lists in this document";
-    EXPECT_EQ(walk(2, 1, nullptr).ids.size(), 6u) << "the schema's three definitions and the document's";
+    EXPECT_EQ(walk(2, 1, nullptr).ids.size(), 6u)
+        << "the schema's three definitions and the document's";
 }
 
 TEST_F(RecordList, TheFirstRecordOfADefinitionIsItsLowestId) {

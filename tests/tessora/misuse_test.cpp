@@ -12,7 +12,7 @@ namespace {
 constexpr char kGuard = '#';
 
 struct MisuseCase {
-    const char* message;  // the start of the misuse record
+    const char* message;                  // the start of the misuse record
     std::function<void(char* out)> call;  // out: a guarded buffer of 256 bytes
 };
 
@@ -34,7 +34,8 @@ const int32_t kWrongFilter[9] = {0, 0, 0, 0, 2, kMode, 1, 0, 2};
 
 void list(char* out, int32_t kind, int32_t a, const int32_t* filter, int32_t batch) {
     int32_t cursor = 0, count = 0;
-    GETRECORDLIST_LNAME(kind, kTankDef, a, 1, 0, filter, batch, &cursor, reinterpret_cast<int32_t*>(out), 0, 0, 0, &count);
+    GETRECORDLIST_LNAME(kind, kTankDef, a, 1, 0, filter, batch, &cursor,
+                        reinterpret_cast<int32_t*>(out), 0, 0, 0, &count);
 }
 
 void read(char* out, int32_t length) {
@@ -47,21 +48,37 @@ void read(char* out, int32_t length) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, Misuse,
     ::testing::Values(
-        MisuseCase{"GETRECORDLIST_LNAME: batch size is 20, callers give 10", [](char* out) { list(out, 2, 0, nullptr, 20); }},
-        MisuseCase{"GETRECORDLIST_LNAME: batch size is 10, callers give 1000", [](char* out) { list(out, 7, 1, kRightFilter, 10); }},
-        MisuseCase{"GETRECORDLIST_LNAME: list kind is neither 2 nor 7", [](char* out) { list(out, 3, 0, nullptr, 10); }},
-        MisuseCase{"GETRECORDLIST_LNAME: third argument is 1, callers give 0", [](char* out) { list(out, 2, 1, nullptr, 10); }},
-        MisuseCase{"GETRECORDLIST_LNAME: filter is not 0,0,0,0,1,tag,1,0,value", [](char* out) { list(out, 2, 0, kWrongFilter, 10); }},
-        MisuseCase{"GETRECORDLIST_LNAME: filter is not 0,0,0,0,0,tag,1,0,0", [](char* out) { list(out, 7, 1, kRightFilter, 1000); }},
-        MisuseCase{"GETRECORDLIST_LNAME: kind 7 without its filter", [](char* out) { list(out, 7, 1, nullptr, 1000); }},
-        MisuseCase{"RDBVALS: length code 0 is none of -1, -3, n > 0", [](char* out) { read(out, 0); }},
+        MisuseCase{"GETRECORDLIST_LNAME: batch size is 20, callers give 10",
+                   [](char* out) { list(out, 2, 0, nullptr, 20); }},
+        MisuseCase{"GETRECORDLIST_LNAME: batch size is 10, callers give 1000",
+                   [](char* out) { list(out, 7, 1, kRightFilter, 10); }},
+        MisuseCase{"GETRECORDLIST_LNAME: list kind is neither 2 nor 7",
+                   [](char* out) { list(out, 3, 0, nullptr, 10); }},
+        MisuseCase{"GETRECORDLIST_LNAME: third argument is 1, callers give 0",
+                   [](char* out) { list(out, 2, 1, nullptr, 10); }},
+        MisuseCase{"GETRECORDLIST_LNAME: filter is not 0,0,0,0,1,tag,1,0,value",
+                   [](char* out) { list(out, 2, 0, kWrongFilter, 10); }},
+        MisuseCase{"GETRECORDLIST_LNAME: filter is not 0,0,0,0,0,tag,1,0,0",
+                   [](char* out) { list(out, 7, 1, kRightFilter, 1000); }},
+        MisuseCase{"GETRECORDLIST_LNAME: kind 7 without its filter",
+                   [](char* out) { list(out, 7, 1, nullptr, 1000); }},
+        MisuseCase{"RDBVALS: length code 0 is none of -1, -3, n > 0",
+                   [](char* out) { read(out, 0); }},
         MisuseCase{"RDBVALS: length code -2 is none", [](char* out) { read(out, -2); }},
-        MisuseCase{"RECTYPEOK: type is -3, callers give -4", [](char*) { RECTYPEOK(kTankDef, -3); }},
+        MisuseCase{"MRDBVALS: item count out of range",
+                   [](char* out) {
+                       int16_t count = 0;
+                       ERRSTAT st{};
+                       MRDBVALS(-1, nullptr, nullptr, out, &count, &st);
+                   }},
+        MisuseCase{"RECTYPEOK: type is -3, callers give -4",
+                   [](char*) { RECTYPEOK(kTankDef, -3); }},
         MisuseCase{"FIELDDEFNINFO: third argument is 0, callers give -1",
                    [](char* out) {
                        int32_t field = 0;
                        ERRSTAT st{};
-                       FIELDDEFNINFO(kTank1, kLevel, 0, reinterpret_cast<uint8_t*>(out), &field, &st);
+                       FIELDDEFNINFO(kTank1, kLevel, 0, reinterpret_cast<uint8_t*>(out), &field,
+                                     &st);
                    }},
         MisuseCase{"RDBASCII: buffer size is neither 64 nor 80",
                    [](char* out) {
@@ -85,13 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                        ERRSTAT st{};
                        CHBF2DB(kTank1, kLines | 1, std::string(79, 'x').c_str(), 79, &st);
                    }},
-        MisuseCase{"WDBVALS: value count is 2, callers give 1",
-                   [](char*) {
-                       const int32_t tags[] = {kLevel, kCount}, lengths[] = {-1, -1}, values[] = {1, 2};
-                       int32_t errorIndex = 0;
-                       ERRSTAT st{};
-                       WDBVALS(kTank1, 2, tags, lengths, values, &errorIndex, &st);
-                   }},
+        MisuseCase{
+            "WDBVALS: value count is 2, callers give 1",
+            [](char*) {
+                const int32_t tags[] = {kLevel, kCount}, lengths[] = {-1, -1}, values[] = {1, 2};
+                int32_t errorIndex = 0;
+                ERRSTAT st{};
+                WDBVALS(kTank1, 2, tags, lengths, values, &errorIndex, &st);
+            }},
         MisuseCase{"WDBASCII: fifth argument is 1, callers give 0",
                    [](char*) {
                        ERRSTAT st{};
@@ -140,8 +158,8 @@ class Bounds : public StandInTest {};
 
 TEST_F(Bounds, MessagesOfEveryCodeFitTheBufferOf78) {
     std::set<std::string> texts;
-    for (int code : {0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -20,
-                         -21, -22, -1023, 123}) {
+    for (int code : {0,   -1,  -2,  -3,  -4,  -5,  -6,  -7,  -8,  -9,  -10,   -11, -12,
+                     -13, -14, -15, -16, -17, -18, -19, -20, -21, -22, -1023, 123}) {
         char text[79];
         std::memset(text, kGuard, sizeof text);
         const ERRSTAT st{static_cast<int16_t>(code), 0, {0, 0}};
@@ -157,8 +175,10 @@ TEST_F(Bounds, MessagesOfEveryCodeFitTheBufferOf78) {
 }
 
 TEST_F(Bounds, TextsStopAtTheBufferGivenOrAtTheNameLimit) {
-    load(R"({"version": {"text": ")" + std::string(200, 'v') + R"("}, "definitions": [{"name": "D", "id": 200, "fields": []}],
-             "records": [{"name": ")" + std::string(60, 'N') + R"(", "id": 300, "definition": "D"}]})");
+    load(R"({"version": {"text": ")" + std::string(200, 'v') +
+         R"("}, "definitions": [{"name": "D", "id": 200, "fields": []}],
+             "records": [{"name": ")" +
+         std::string(60, 'N') + R"(", "id": 300, "definition": "D"}]})");
     char text[256];
     std::memset(text, kGuard, sizeof text);
     int32_t value = 0, major = 0, minor = 0;

@@ -20,7 +20,9 @@ TEST_P(CreateRecords, AnswerWhyARecordCannotBeMade) {
     ERRSTAT st{};
     CREATEREC(c.id, c.definition, c.name, static_cast<int32_t>(std::string(c.name).size()), &st);
     EXPECT_EQ(st.err, c.status) << c.what;
-    EXPECT_EQ(TessoraStandInRecordExists("PLANT", c.id, nullptr), c.status == 0 || c.status == -6 ? 1 : 0) << c.what;
+    EXPECT_EQ(TessoraStandInRecordExists("PLANT", c.id, nullptr),
+              c.status == 0 || c.status == -6 ? 1 : 0)
+        << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -28,8 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CreateCase{"a new record", 2000, kTankDef, "TANK3", 0},
                       CreateCase{"trailing blanks", 2000, kTankDef, "TANK3   ", 0},
                       CreateCase{"a taken id", kTank1, kTankDef, "TANK3", -6},
-                      CreateCase{"60 characters", 2000, kTankDef, "T23456789012345678901234567890123456789012345678901234567890", 0},
-                      CreateCase{"61 characters", 2000, kTankDef, "T234567890123456789012345678901234567890123456789012345678901", -10},
+                      CreateCase{"60 characters", 2000, kTankDef,
+                                 "T23456789012345678901234567890123456789012345678901234567890", 0},
+                      CreateCase{"61 characters", 2000, kTankDef,
+                                 "T234567890123456789012345678901234567890123456789012345678901",
+                                 -10},
                       CreateCase{"an empty name", 2000, kTankDef, "", -11},
                       CreateCase{"a name with a blank", 2000, kTankDef, "TANK 3", -11},
                       CreateCase{"a name in use", 2000, kTankDef, "tank1", -12},
@@ -114,7 +119,8 @@ TEST_F(FreeIds, MakeProgressWhileTheCreationFindsTheIdTaken) {
     std::vector<int32_t> tried;
     ERRSTAT st{};
     NXTFREE(0, &id);
-    for (CREATEREC(id, kTankDef, "T", 1, &st); st.err == -6 && id > 0; CREATEREC(id, kTankDef, "T", 1, &st)) {
+    for (CREATEREC(id, kTankDef, "T", 1, &st); st.err == -6 && id > 0;
+         CREATEREC(id, kTankDef, "T", 1, &st)) {
         tried.push_back(id);
         NXTFREE(0, &id);
     }

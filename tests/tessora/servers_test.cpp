@@ -73,9 +73,11 @@ class LongNameBoundary : public StandInTest, public ::testing::WithParamInterfac
 
 TEST_P(LongNameBoundary, DecidesWhetherTheLongNameCallsAnswer) {
     const BoundaryCase& c = GetParam();
-    load(R"({"version": {"major": )" + std::to_string(c.major) + R"(, "minor": )" + std::to_string(c.minor) +
+    load(R"({"version": {"major": )" + std::to_string(c.major) + R"(, "minor": )" +
+         std::to_string(c.minor) +
          R"(}, "definitions": [{"name": "D", "id": 200, "fields": []}],
-         "records": [{"name": "RECORD_WITH_A_NAME_OF_30_CHARS", "id": 300, "definition": "D"}]})");
+         "records": [{"name": "RECORD_WITH_A_NAME_OF_30_CHARS", "id": 300,
+                              "definition": "D"}]})");
     if (c.boundaryMajor != 0) TessoraStandInSetLongNameBoundary(c.boundaryMajor, c.boundaryMinor);
     char text[64];
     int32_t rec = 300;
@@ -88,17 +90,21 @@ TEST_P(LongNameBoundary, DecidesWhetherTheLongNameCallsAnswer) {
     EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "RECORD_WITH_A_NAME_OF_30");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, LongNameBoundary,
-                         ::testing::Values(BoundaryCase{11, 3, 0, 0, true}, BoundaryCase{11, 2, 0, 0, false},
-                                           BoundaryCase{12, 0, 0, 0, true}, BoundaryCase{10, 9, 0, 0, false},
-                                           BoundaryCase{12, 1, 12, 2, false}, BoundaryCase{9, 0, 9, 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Versions, LongNameBoundary,
+    ::testing::Values(BoundaryCase{11, 3, 0, 0, true}, BoundaryCase{11, 2, 0, 0, false},
+                      BoundaryCase{12, 0, 0, 0, true}, BoundaryCase{10, 9, 0, 0, false},
+                      BoundaryCase{12, 1, 12, 2, false}, BoundaryCase{9, 0, 9, 0, true}));
 
 class OldServer : public StandInTest {
 protected:
     void SetUp() override {
         StandInTest::SetUp();
-        load(R"({"version": {"major": 11, "minor": 2}, "definitions": [{"name": "D", "id": 200, "fields": []}],
-                 "records": [{"name": "RECORD_WITH_A_NAME_OF_30_CHARS", "id": 300, "definition": "D"}]})");
+        load(
+            R"({"version": {"major": 11, "minor": 2},
+                 "definitions": [{"name": "D", "id": 200, "fields": []}],
+                 "records": [{"name": "RECORD_WITH_A_NAME_OF_30_CHARS", "id": 300,
+                              "definition": "D"}]})");
     }
 };
 

@@ -27,7 +27,8 @@ const char* const kPlant = R"({
     {"name": "TankDef", "id": 200, "fields": ["NAME", "DESCRIPTION", "LEVEL", "COUNT",
       {"field": "VALUE", "format_field": "FORMAT", "write_level": 1}, "FORMAT",
       {"field": "MODE", "select": "Modes", "split": 1}, {"field": "UNIT", "select": "Units"},
-      "SAMPLES", "LINES", {"field": "HMODE", "link": "HON"}, {"field": "HON", "record_link": "HREP"},
+      "SAMPLES", "LINES", {"field": "HMODE", "link": "HON"},
+      {"field": "HON", "record_link": "HREP"},
       "HREP"],
      "permissions": {"0x1": {"allowed": false}}},
     {"name": "FormatDef", "id": 201, "fields": ["NAME"]}
@@ -94,8 +95,9 @@ Walk walk(int32_t kind, int32_t record, const int32_t* filter, bool longNames) {
     int32_t cursor = 0;
     for (int32_t count = batch; count == batch && result.counts.size() < 200;) {
         count = 0;
-        (longNames ? GETRECORDLIST_LNAME : GETRECORDLIST)(kind, record, kind == 7 ? 1 : 0, 1, 0, filter, batch,
-                                                          &cursor, ids.data(), 0, 0, 0, &count);
+        (longNames ? GETRECORDLIST_LNAME : GETRECORDLIST)(kind, record, kind == 7 ? 1 : 0, 1, 0,
+                                                          filter, batch, &cursor, ids.data(), 0, 0,
+                                                          0, &count);
         result.counts.push_back(count);
         result.ids.insert(result.ids.end(), ids.begin(), ids.begin() + count);
     }
@@ -109,7 +111,8 @@ std::vector<std::string> names(const std::vector<int32_t>& ids) {
     std::string slots(ids.size() * 26, '#');
     int16_t read = 0;
     ERRSTAT status{};
-    MRDBVALS(static_cast<int32_t>(ids.size()), pairs.data(), lengths.data(), slots.data(), &read, &status);
+    MRDBVALS(static_cast<int32_t>(ids.size()), pairs.data(), lengths.data(), slots.data(), &read,
+             &status);
     std::vector<std::string> out;
     for (int16_t i = 0; i < read; ++i) {
         std::string name = slots.substr(static_cast<size_t>(i) * 26, 24);

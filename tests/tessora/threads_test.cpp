@@ -25,7 +25,8 @@ TEST_F(Threads, ShareOneServerSafely) {
                 if (st.err != 0 || count < 0 || count % 1000 >= kRounds) ++wrong;
                 if (i % 50 == 0) {
                     const std::string name = "T" + std::to_string(t) + "_" + std::to_string(i);
-                    CREATEREC(2000 + t * kRounds + i, kTankDef, name.c_str(), static_cast<int32_t>(name.size()), &st);
+                    CREATEREC(2000 + t * kRounds + i, kTankDef, name.c_str(),
+                              static_cast<int32_t>(name.size()), &st);
                     if (st.err != 0) ++wrong;
                     TessoraStandInCallLog(nullptr, 0);
                 }
