@@ -70,7 +70,7 @@ ZENTREL_EXPORT VARIANT ReadCalcTagFields(VARIANT* node, VARIANT* /*reserved*/, V
                                          VARIANT* graphMaximum, VARIANT* stepped,
                                          VARIANT* valueFormat, VARIANT* plantArea, VARIANT* units,
                                          VARIANT* script) {
-    return guardedCatalogueCall(node, [&](CatalogueCall& call) {
+    return catalogueCall(node, [&](CatalogueCall& call) {
         const std::string calcName = textArgument(name);
         if (!call.require({&call.node, &calcName}, "Node name and record name required.")) return;
         readCalcTag(call, calcName,

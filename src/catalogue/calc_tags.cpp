@@ -180,7 +180,7 @@ ZENTREL_EXPORT VARIANT CreateCalcTag(VARIANT* node, VARIANT* /*reserved*/, VARIA
                                      VARIANT* script, VARIANT* units, VARIANT* plantArea,
                                      double* graphMinimum, double* graphMaximum,
                                      VARIANT* stepped) {
-    return guardedCatalogueCall(node, [&](CatalogueCall& call) {
+    return catalogueCall(node, [&](CatalogueCall& call) {
         const std::string definitionName = textArgument(definition);
         const std::string calcName = textArgument(name);
         const CalcSettings settings = settingsOf(description, valueFormat, script, units,
@@ -197,7 +197,7 @@ ZENTREL_EXPORT VARIANT UpdateCalcTag(VARIANT* node, VARIANT* /*reserved*/, VARIA
                                      VARIANT* description, VARIANT* valueFormat, VARIANT* script,
                                      VARIANT* units, VARIANT* plantArea, double* graphMinimum,
                                      double* graphMaximum, VARIANT* stepped) {
-    return guardedCatalogueCall(node, [&](CatalogueCall& call) {
+    return catalogueCall(node, [&](CatalogueCall& call) {
         const std::string calcName = textArgument(name);
         const CalcSettings settings = settingsOf(description, valueFormat, script, units,
                                                  plantArea, graphMinimum, graphMaximum, stepped);

@@ -1,4 +1,5 @@
 // The call frame of the automation-value exports.
+#include "base/errors.h"
 #include "catalogue/catalogue.h"
 #include "platform/afx_module.h"
 #include "platform/ole_auto.h"
@@ -22,7 +23,7 @@ void CatalogueCall::answer(VARIANT value) {
 
 bool CatalogueCall::chooseServer() { return ::chooseServer(node.c_str(), status); }
 
-VARIANT catalogueCall(const VARIANT* node, const std::function<void(CatalogueCall&)>& body) {
+VARIANT catalogueCall(const VARIANT* node, CallBody body) noexcept {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CatalogueCall call;
     VariantInit(&call.result);
@@ -38,9 +39,11 @@ VARIANT catalogueCall(const VARIANT* node, const std::function<void(CatalogueCal
             }
         }
     } catch (...) {
-        // Out of memory (nothing else throws here): what was built goes, the caller gets the
-        // empty value.
+        // Out of memory (nothing else throws here): what was built goes. The empty value would
+        // read as success to the administration exports' callers, so the call says why it
+        // failed, if even that text can be made.
         VariantClear(&call.result);
+        call.result = stringValue(errorMessageFormat(MemoryFull));
     }
     return call.result;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -92,10 +93,27 @@ struct CatalogueCall {
     bool chooseServer();
 };
 
+// An export's body, referred to without a copy: making a std::function of it could fail to
+// allocate before the frame's guard is entered.
+class CallBody {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, CallBody>)
+    CallBody(F&& body)  // NOLINT: stands for the body it refers to
+        : body_(static_cast<void*>(&body)), run_([](void* given, CatalogueCall& call) {
+              (*static_cast<std::remove_reference_t<F>*>(given))(call);
+          }) {}
+    void operator()(CatalogueCall& call) const { run_(body_, call); }
+
+private:
+    void* body_;
+    void (*run_)(void*, CatalogueCall&);
+};
+
 // Runs an export's body in the frame: the library's module state for the call, the result and
 // status set up, then the body, then, unless the body settled the call, a status code other
 // than 0 turns the result into the client library's message (in place of what it held). No
-// exception leaves: one ends the call with the empty value.
-VARIANT catalogueCall(const VARIANT* node, const std::function<void(CatalogueCall&)>& body);
+// exception leaves: one (out of memory) ends the call with the message "Memory Full".
+VARIANT catalogueCall(const VARIANT* node, CallBody body) noexcept;
 
 #endif

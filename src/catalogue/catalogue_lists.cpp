@@ -199,8 +199,8 @@ void listMappedDefinitions(Names& definitions) {
 
 // The lists whose third argument names a record: required with the node, and decoded once
 // the server is chosen; a name that does not decode ends the call with the client's message.
-VARIANT recordCall(VARIANT* node, VARIANT* record,
-                   const std::function<void(CatalogueCall&, int32_t)>& work) {
+template <class Work>
+VARIANT recordCall(VARIANT* node, VARIANT* record, const Work& work) {
     return catalogueCall(node, [&](CatalogueCall& call) {
         const std::string name = textArgument(record);
         if (!call.require({&call.node, &name}, kNodeAndRecordRequired)) return;

@@ -132,7 +132,7 @@ ZENTREL_EXPORT VARIANT TessoraCreateTag(VARIANT* node, VARIANT* /*reserved*/, VA
                                         VARIANT* name, VARIANT* description, VARIANT* valueFormat,
                                         VARIANT* repository, VARIANT* units, VARIANT* plantArea,
                                         double* graphMinimum, double* graphMaximum) {
-    return guardedCatalogueCall(node, [&](CatalogueCall& call) {
+    return catalogueCall(node, [&](CatalogueCall& call) {
         const NewTag tag{textArgument(definition), textArgument(name),
                          textArgument(description), textArgument(valueFormat),
                          textArgument(repository), textArgument(units),
@@ -147,7 +147,7 @@ ZENTREL_EXPORT VARIANT TessoraCreateTag(VARIANT* node, VARIANT* /*reserved*/, VA
 }
 
 ZENTREL_EXPORT VARIANT TessoraDeleteTag(VARIANT* node, VARIANT* /*reserved*/, VARIANT* record) {
-    return guardedCatalogueCall(node, [&](CatalogueCall& call) {
+    return catalogueCall(node, [&](CatalogueCall& call) {
         const std::string name = textArgument(record);
         if (!call.require({&call.node, &name}, "Node name and record name required.")) return;
         int32_t id = 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/code_page.h"
-#include "zentrel/zentrel_testing.h"
+#include "platform/stand_in_settings.h"
 
 namespace admin {
 
@@ -134,7 +134,7 @@ void AdminTest::SetUp() {
 
 void AdminTest::TearDown() {
     EXPECT_EQ(misuseMessages(), "");
-    ZentrelStandInSetDecimalSeparator(nullptr);
+    StandInSetUserDecimalSeparator(nullptr);
     TessoraStandInReset();
 }
 

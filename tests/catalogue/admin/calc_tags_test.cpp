@@ -8,7 +8,7 @@
 #include "admin_support.h"
 #include "calc_support.h"
 #include "zentrel/zentrel.h"
-#include "zentrel/zentrel_testing.h"
+#include "platform/stand_in_settings.h"
 
 namespace admin {
 namespace {
@@ -249,7 +249,7 @@ TEST_F(ReadCalcTagFieldsTest, ReadsEverySettingAndTheScript) {
 }
 
 TEST_F(ReadCalcTagFieldsTest, GraphLimitsTakeTheUsersDecimalSeparator) {
-    ZentrelStandInSetDecimalSeparator(",");
+    StandInSetUserDecimalSeparator(",");
     const ReadBack read = readCalc("CALC1");
     EXPECT_EQ(read.graphMinimum, "-1,5");
     EXPECT_EQ(read.graphMaximum, "40,25");
