@@ -36,6 +36,14 @@ TEST(CatalogueCommand, ListsFromTheDemoHistorian) {
         {{"definitions"},
          "definitions:\n  AnalogDef\n  DigitalDef\n  QX_CalcDef\n"
          "branches:\n  Process\\Analog\n  Process\\Digital\n  Calculations\n"},
+        {{"fields", "XV201"}, "NAME\nDESCRIPTION\nSTATE\nPLANT_AREA\nSTATE_HISTORY\n"},
+        {{"fields", "--upper", "XV201"}, "HIST_MODE\nHIST_ENABLE\nHIST_REPOSITORY\n"},
+        {{"units", "TI101"},
+         "record: TI101\nvalue field: CV\nunits: degC\nhistory field: CV_HISTORY\n"},
+        {{"--json", "formats", "DigitalDef"},
+         "{\"command\":\"formats\",\"ok\":true,\"formats\":[],\"units\":[],"
+         "\"plant_areas\":[\"Reactor\",\"Distillation\",\"Utilities\",\"Tank farm\"],"
+         "\"has_graph_maximum\":false,\"has_graph_minimum\":false}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -85,6 +93,34 @@ TEST(CatalogueCommand, ACalculationTagReadsBackWithItsScript) {
     const ToolRun deleted = runTool(catalogue({"--historian", historian, "delete-tag", "TI101_X2"}));
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
     EXPECT_EQ(runTool(catalogue({"--historian", historian, "read-calc", "TI101_X2"})).exitCode, 0);
+}
+
+TEST(CatalogueCommand, CreatesUpdatesAndDeletesInADocumentCopy) {
+    const ScratchDirectory scratch;
+    const std::string historian = scratch.write("plant.json", demoDocument());
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--historian", historian, "--save"});
+        return runTool(catalogue(arguments));
+    };
+    ToolRun step = run({"create-tag", "AnalogDef", "TI900", "--description", "New inlet",
+                        "--units", "bar", "--repository", "DiskHistory2"});
+    ASSERT_EQ(step.exitCode, 0) << step.err;
+    step = run({"tags", "AnalogDef"});
+    EXPECT_EQ(step.out, "TI101\nPI102\nFI103\nTI900\n");
+    step = run({"units", "TI900"});
+    EXPECT_NE(step.out.find("units: bar\n"), std::string::npos) << step.out;
+
+    const std::string script = scratch.write("new.calc", "OUT = 1\n");
+    step = run({"update-calc", "TI101_AVG", script, "--description", "Now a constant",
+                "--format", "Fixed0", "--stepped", "YES"});
+    ASSERT_EQ(step.exitCode, 0) << step.err;
+    step = run({"read-calc", "TI101_AVG"});
+    EXPECT_NE(step.out.find("description: Now a constant\n"), std::string::npos) << step.out;
+    EXPECT_NE(step.out.find("script:\nOUT = 1\n"), std::string::npos) << step.out;
+
+    step = run({"delete-tag", "TI900"});
+    ASSERT_EQ(step.exitCode, 0) << step.err;
+    EXPECT_EQ(run({"tags", "AnalogDef"}).out, "TI101\nPI102\nFI103\n");
 }
 
 TEST(CatalogueCommand, ValidatesAReferenceAndARight) {

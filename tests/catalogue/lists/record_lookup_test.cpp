@@ -75,6 +75,26 @@ TEST_F(RecordLookup, AFailingCallLeavesZeroWhereItStopped) {
     EXPECT_EQ(noInfo.info, 0);
 }
 
+TEST_F(RecordLookup, EveryFailingClientCallLeavesAnAnswerItCanStandBy) {
+    TessoraStandInClearLog();
+    lookUp("TI101 CV");
+    const int32_t calls = TessoraStandInCallCount("*");
+    ASSERT_EQ(calls, 2);
+    for (int32_t kind : {TESSORA_FAULT_STATUS, TESSORA_FAULT_NO_VALUE, TESSORA_FAULT_LENGTH}) {
+        for (int32_t n = 1; n <= calls; ++n) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", call " << n);
+            TessoraStandInClearFaults();
+            TessoraStandInFail("*", n, kind, kind == TESSORA_FAULT_STATUS ? -7 : 1);
+            const Lookup found = lookUp("TI101 CV");
+            EXPECT_TRUE(found.record == 0 || found.record == 2000) << found.record;
+            if (found.record == 0) {
+                EXPECT_EQ(found.info, 0);
+            }
+        }
+    }
+    TessoraStandInClearFaults();
+}
+
 // A branch table longer than the thousand definitions a list once held: every one is listed.
 TEST_F(RecordLookup, BranchTablesOfAnyLengthAreListedWhole) {
     constexpr int kBranches = 1100;
