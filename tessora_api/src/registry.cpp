@@ -3,8 +3,9 @@
 namespace tessora {
 
 Registry& registry() {
-    static Registry shared;
-    return shared;
+    // Never destroyed: a host may call the client library from its own exit handlers.
+    static Registry* const shared = new Registry;
+    return *shared;
 }
 
 std::string aliasOf(std::string_view node) { return std::string(node) + "__AC"; }
