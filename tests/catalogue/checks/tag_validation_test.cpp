@@ -277,6 +277,7 @@ TEST_F(TagValidation, AutomationArgumentsAreTextsOnlyWhenStrings) {
     VARIANT nullString;
     VariantInit(&nullString);
     nullString.vt = VT_BSTR;
+    nullString.bstrVal = nullptr;
     struct Case {
         VARIANT* node;
         VARIANT* record;
