@@ -2,10 +2,14 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/string_values.h"
 #include "stand_in_fixture.h"
 #include "zentrel/zentrel.h"
 
 namespace {
+
+using catalogue_testing::Text;
+using catalogue_testing::textOf;
 
 // Write levels: CV 1, ALARM 2, DESC 0, LINES 3, RAW none. ALARM's split value is negative to
 // show the sign of the field words. HIGHBITS and NEGATIVE have ids with bits 21 to 30 set.
@@ -40,36 +44,10 @@ const char kTooLong[] = "Record Name and Field Name too long.";
 const char kInvalidKind[] = "Access denied due to invalid parameter type!";
 const char kDenied[] = "Access denied!";
 
-std::string textOf(const VARIANT& value) {
-    if (value.vt != VT_BSTR || value.bstrVal == nullptr) return "";
-    std::string text;
-    for (UINT i = 0; i < SysStringLen(value.bstrVal); ++i)
-        text += static_cast<char>(value.bstrVal[i]);
-    return text;
-}
-
 // The seven outputs, preset to a mark so that the ones set on entry are seen.
 struct Outputs {
     int32_t recordId = 77, fieldTag = 77, definitionId = 77, fieldInfo = 77, word42 = 77,
             word40 = 77, spare = 77;
-};
-
-// A string value that owns its BSTR.
-class Text {
-public:
-    explicit Text(const char* text) {
-        VariantInit(&value_);
-        value_.vt = VT_BSTR;
-        std::u16string wide(text, text + std::strlen(text));
-        value_.bstrVal = SysAllocString(wide.c_str());
-    }
-    ~Text() { VariantClear(&value_); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    VARIANT* get() { return &value_; }
-
-private:
-    VARIANT value_;
 };
 
 // The outcome of one call: its result as a message or a boolean, released.

@@ -5,29 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "com/bstr_text.h"
+#include "catalogue/string_values.h"
 #include "platform/ole_auto.h"
 #include "tessora_api_testing.h"
 #include "zentrel/zentrel.h"
 
 namespace {
 
-// A string value the test owns.
-class Text {
-public:
-    explicit Text(const std::string& text) {
-        VariantInit(&value_);
-        value_.vt = VT_BSTR;
-        value_.bstrVal = bstrFromAnsi(text.c_str());
-    }
-    ~Text() { VariantClear(&value_); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    VARIANT* get() { return &value_; }
-
-private:
-    VARIANT value_;
-};
+using catalogue_testing::Text;
+using catalogue_testing::textOf;
 
 // What an export answered: a list, a message, a boolean, or nothing. Reading clears the value.
 struct Answer {
@@ -49,11 +35,11 @@ Answer take(VARIANT value) {
             VARIANT element;
             SafeArrayGetElement(value.parray, &i, &element);
             EXPECT_EQ(element.vt, VT_BSTR);
-            answer.list.push_back(ansiFromBstr(element.bstrVal));
+            answer.list.push_back(textOf(element));
             VariantClear(&element);
         }
     } else if (value.vt == VT_BSTR) {
-        answer.message = ansiFromBstr(value.bstrVal);
+        answer.message = textOf(value);
     } else if (value.vt == VT_BOOL) {
         answer.flag = value.boolVal;
     }
