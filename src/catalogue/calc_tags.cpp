@@ -5,6 +5,7 @@
 #include "catalogue/calc_record.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/tag_writes.h"
+#include "com/bstr_text.h"
 #include "com/export_guard.h"
 #include "zentrel/zentrel.h"
 
@@ -40,7 +41,11 @@ CalcSettings settingsOf(VARIANT* description, VARIANT* valueFormat, VARIANT* scr
 struct Written {
     bool failed = false;
     ERRSTAT status{};
+    bool recordLeft = false;  // a new record the failure should have removed, still there
 };
+
+// Said after the message when a new record could not be removed again.
+constexpr const char* kRecordLeft = " The new record could not be deleted.";
 
 Written failure(const ERRSTAT& status) { return Written{true, status}; }
 
@@ -49,6 +54,11 @@ VARIANT messageOf(const Written& written) {
     VARIANT message{};
     message.vt = VT_BSTR;
     message.bstrVal = statusText(written.status);
+    if (written.recordLeft) {
+        BstrHolder text(message.bstrVal);
+        const std::string joined = ansiFromBstr(text.get()) + kRecordLeft;
+        message.bstrVal = bstrFromAnsi(joined.c_str(), joined.size());
+    }
     return message;
 }
 
@@ -106,18 +116,20 @@ Written writeCalcFields(int32_t record, int32_t definition, const CalcSettings& 
     return stepped;
 }
 
-void removeRecord(int32_t record) {
+// False when the record stays.
+bool removeRecord(int32_t record) {
     ERRSTAT status{};
     MAKUNUSA(record, &status);
     DELETREC(record, &status);
+    return status.err == 0;
 }
 
-// A failed write removes the record again, so that a message means no record was left;
-// whatever throws out of the writer removes it too.
+// A failed write removes the record again, so that a message means no record was left, or
+// says that one was; whatever throws out of the writer removes it too.
 Written writeNewRecord(int32_t record, int32_t definition, const CalcSettings& settings) {
     try {
-        const Written written = writeCalcFields(record, definition, settings);
-        if (written.failed) removeRecord(record);
+        Written written = writeCalcFields(record, definition, settings);
+        if (written.failed) written.recordLeft = !removeRecord(record);
         return written;
     } catch (...) {
         removeRecord(record);

@@ -127,6 +127,14 @@ TEST_F(CreateCalcTagTest, WriterMessageDeletesTheRecord) {
         EXPECT_FALSE(exists(kFirstFree));
         EXPECT_EQ(TessoraStandInCallCount("DELETREC"), 1);
     }
+    // A record that cannot be deleted again is not left unreported.
+    TessoraStandInReset();
+    load();
+    TessoraStandInFail("WDBASCII", 1, TESSORA_FAULT_STATUS, -2);
+    TessoraStandInFail("DELETREC", 1, TESSORA_FAULT_STATUS, -2);
+    EXPECT_EQ(createCalc({}),
+              Answer::message(messageOf(-2) + " The new record could not be deleted."));
+    EXPECT_TRUE(exists(kFirstFree));
     // The stepped flag's failure did not stop the writing.
     TessoraStandInReset();
     load();
