@@ -162,6 +162,12 @@ ParameterState readParameter(const std::string& name, const json& entry,
         reader->second(state, value, join(place, key));
     }
     state.value = readValue(entry, place);
+    // Either half of the quality alone implies the other, so that "status": -6 reads as bad.
+    if (entry.contains("status") && !entry.contains("level")) {
+        state.level = levelOfStatus(state.status);
+    } else if (entry.contains("level") && !entry.contains("status")) {
+        state.status = statusOfLevel(state.level);
+    }
     return state;
 }
 
@@ -365,7 +371,8 @@ void saveDocument(const json& root, const std::filesystem::path& path) {
     temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << root.dump(2) << '\n';
+        // Texts come from the host code page and need not be UTF-8.
+        out << root.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
         out.flush();
         if (!out) {
             std::error_code ignored;

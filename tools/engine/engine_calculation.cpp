@@ -51,6 +51,8 @@ EngineCalculation::EngineCalculation(bool strict) : strict_(strict) {
     ParameterState returnValue;
     returnValue.name = kReturnValueName;
     returnValue.direction = kDirectionOutput;
+    returnValue.status = kStatusNoStatus;
+    returnValue.level = kLevelNoLevel;
     parameters_.push_back(new EngineParameter(std::move(returnValue)));
 }
 
@@ -121,8 +123,11 @@ HRESULT EngineCalculation::GetParameterByName(BSTR name, ICalcParameter** parame
         EngineParameter* found = find(key);
         if (found == nullptr) {
             if (strict_) return E_INVALIDARG;
+            // A value nobody gave yet has no quality either.
             ParameterState made;
             made.name = key;
+            made.status = kStatusNoStatus;
+            made.level = kLevelNoLevel;
             found = &add(std::move(made));
         }
         found->AddRef();

@@ -4,6 +4,28 @@
 
 namespace engine {
 
+SHORT levelOfStatus(SHORT status) {
+    switch (status) {
+    case 0:  // initial
+    case kStatusGood: return kLevelGood;
+    case kStatusNoStatus: return kLevelNoLevel;
+    case kStatusSuspect:
+    case -4:  // clamped high
+    case -5:  // clamped low
+        return kLevelSuspect;
+    default: return kLevelBad;
+    }
+}
+
+SHORT statusOfLevel(SHORT level) {
+    switch (level) {
+    case kLevelNoLevel: return kStatusNoStatus;
+    case kLevelGood: return kStatusGood;
+    case kLevelSuspect: return kStatusSuspect;
+    default: return kStatusBad;
+    }
+}
+
 HRESULT EngineParameter::GetValue(VARIANT* value, SHORT* level, SHORT* status, DATE* timestamp) {
     if (value == nullptr || level == nullptr || status == nullptr || timestamp == nullptr) {
         return E_POINTER;

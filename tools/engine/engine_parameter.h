@@ -11,13 +11,30 @@
 
 namespace engine {
 
+// The quality codes a value carries.
+enum Quality : SHORT {
+    kStatusGood = -1,
+    kStatusNoStatus = -2,
+    kStatusSuspect = -3,
+    kStatusBad = -6,
+    kLevelNoLevel = -1,
+    kLevelGood = 0,
+    kLevelSuspect = 1,
+    kLevelBad = 2,
+};
+
+// The level of a status and the status of a level, as the script language maps them.
+SHORT levelOfStatus(SHORT status);
+SHORT statusOfLevel(SHORT level);
+
 enum Direction : SHORT { kDirectionInput = 1, kDirectionOutput = 2, kDirectionBoth = 3 };
 
 struct ParameterState {
     std::string name;  // a plain name or "{REC}:{FLD}"
     HostValue value;
-    SHORT status = 0;
-    SHORT level = 0;
+    // Good quality unless said otherwise, as a tag that the historian reads without trouble.
+    SHORT status = kStatusGood;
+    SHORT level = kLevelGood;
     DATE timestamp = 0;
     LONG recordId = 0, fieldTag = 0, recordAux = 0;
     LONG hostIntegerA = 0, hostIntegerB = 0;
