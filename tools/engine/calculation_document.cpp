@@ -1,6 +1,7 @@
 #include "calculation_document.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,15 @@ std::string readText(const json& value, const std::string& place) {
 
 int64_t readInteger(const json& value, const std::string& place, int64_t low, int64_t high) {
     const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
+    // 5.0 is an integer to JSON Schema, and so to the engine.
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (number != std::trunc(number) || number < static_cast<double>(low) ||
+            number > static_cast<double>(high)) {
+            fail(place, "expected an integer" + range);
+        }
+        return static_cast<int64_t>(number);
+    }
     if (!value.is_number_integer()) fail(place, "expected an integer" + range);
     if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(high)) {
         fail(place, "expected an integer" + range);
