@@ -64,6 +64,17 @@ TEST(RunTable, ScriptWithParamsInfersTheirTypesAndLaterSettingsWin) {
               "OUT   BSTR  \"-3/0.5/12\"  -1      0      1899-12-30T00:00:00  yes\n");
 }
 
+TEST(RunTable, ParamOnADocumentReplacesAValueWhateverItsCaseAndKeepsItsQuality) {
+    const ScratchDirectory scratch;
+    const ToolRun run =
+        runTool({"run", scratch.write("flow.json", kFlowDocument), "--param", "flow=4"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nFLOW  I4    4       -3      1      2024-03-01T06:30:00  no\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nOUT   I4    9       -3      1"), std::string::npos) << run.out;
+}
+
 TEST(RunJson, OneObjectWithResultErrorAndParametersTimestampsInBothForms) {
     const ScratchDirectory scratch;
     const ToolRun run = runTool({"run", "--json", scratch.write("flow.json", kFlowDocument)});

@@ -7,6 +7,8 @@
 namespace engine {
 namespace {
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // A view of the calculation's parameters that keeps the calculation alive.
 class ParameterCollection final : public hostkit::ParameterCollectionBase {
 public:
@@ -34,9 +36,8 @@ private:
     EngineCalculation& owner_;
 };
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
 
-// Scripts name parameters without regard to case, and so does the engine (whatever the locale).
 bool sameName(const std::string& left, const std::string& right) {
     if (left.size() != right.size()) return false;
     for (size_t i = 0; i < left.size(); ++i) {
@@ -44,8 +45,6 @@ bool sameName(const std::string& left, const std::string& right) {
     }
     return true;
 }
-
-}  // namespace
 
 EngineCalculation::EngineCalculation(bool strict) : strict_(strict) {
     ParameterState returnValue;

@@ -13,6 +13,10 @@ namespace engine {
 
 inline constexpr const char* kReturnValueName = "ReturnValue";
 
+// Scripts name parameters without regard to ASCII case (whatever the locale), and so does the
+// engine.
+bool sameName(const std::string& left, const std::string& right);
+
 class EngineCalculation final : public hostkit::CalculationBase {
 public:
     // A strict calculation refuses names it was not given; otherwise a name the script asks
@@ -22,7 +26,7 @@ public:
 
     // Replaces a parameter of the same name, keeping its place.
     EngineParameter& add(ParameterState state);
-    // Names compare without regard to ASCII case.
+    // By sameName.
     EngineParameter* find(const std::string& name) const;
     // In the host's order: the return value, then the others as they were added or asked for.
     const std::vector<EngineParameter*>& parameters() const { return parameters_; }

@@ -62,7 +62,7 @@ bool applyParams(const std::vector<std::string>& params, engine::CalculationDocu
         const std::string name = param.substr(0, equals);
         engine::ParameterState* target = nullptr;
         for (engine::ParameterState& state : document.parameters) {
-            if (state.name == name) target = &state;
+            if (engine::sameName(state.name, name)) target = &state;
         }
         if (target == nullptr) {
             target = &document.parameters.emplace_back();
