@@ -95,6 +95,27 @@ TEST(RunJson, OneObjectWithResultErrorAndParametersTimestampsInBothForms) {
     EXPECT_EQ(report["parameters"][0]["written"], false);
 }
 
+TEST(RunFormulas, TheDocumentsLibrariesServeItsFormulaCallsWithDefaultsAndQuality) {
+    const ScratchDirectory scratch;
+    scratch.write("volume.calc", "ReturnValue = LEVEL * 3.5\n");
+    const std::string document = scratch.write("tank.json", R"({
+      "script": "VOLUME = TankVolume(LEVEL)\nSCALED = Scale(X := 2)\n",
+      "parameters": {"LEVEL": {"value": 2.0, "status": -3, "timestamp": "2024-03-01T06:00:00"}},
+      "formula_libraries": [
+        {"name": "tanks", "formulas": [
+          {"name": "TankVolume", "script_file": "volume.calc", "parameters": [{"name": "LEVEL"}]}]},
+        {"name": "maths", "formulas": [
+          {"name": "Scale", "script": "ReturnValue = X * FACTOR\n",
+           "parameters": [{"name": "X"}, {"name": "FACTOR", "default": 10}]}]}]})");
+    const ToolRun run = runTool({"run", document});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "NAME    TYPE  VALUE  STATUS  LEVEL  TIMESTAMP            WRITTEN\n"
+              "LEVEL   R8    2      -3      1      2024-03-01T06:00:00  no\n"
+              "VOLUME  R8    7      -3      1      2024-03-01T06:00:00  yes\n"
+              "SCALED  R8    20     -2      -1     1899-12-30T00:00:00  yes\n");
+}
+
 struct ScriptErrorCase {
     const char* label;
     std::string script;
@@ -182,6 +203,13 @@ TEST(RunDocumentError, NamesThePlaceExitsTwoAndRunsNothing) {
         {"option not a flag", R"({"script": "X = 1", "options": {"strict": 1}})",
          "options.strict: expected true or false"},
         {"not an object", "[1]", "document: expected an object"},
+        {"formula parameter direction",
+         R"({"script": "X = 1", "formula_libraries": [{"formulas": [{"name": "F", "script": "",
+             "parameters": [{"name": "A", "direction": "in"}]}]}]})",
+         "formula_libraries[0].formulas[0].parameters[0].direction: expected \"input\", \"output\" or \"both\""},
+        {"formula without a script",
+         R"({"script": "X = 1", "formula_libraries": [{"formulas": [{"name": "F"}]}]})",
+         "formula_libraries[0].formulas[0]: expected either \"script\" or \"script_file\""},
         {"broken JSON", "{\"script\": \"X = 1\",\n}",
          "document: invalid JSON: parse error at line 2, column 1: syntax error while parsing "
          "object key - unexpected '}'; expected string literal"},

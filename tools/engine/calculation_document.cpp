@@ -1,10 +1,12 @@
 #include "calculation_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -181,6 +183,102 @@ ParameterState readParameter(const std::string& name, const json& entry,
     return state;
 }
 
+std::string item(const std::string& place, size_t index) {
+    return place + "[" + std::to_string(index) + "]";
+}
+
+const json& expectArray(const json& value, const std::string& place) {
+    if (!value.is_array()) fail(place, "expected an array");
+    return value;
+}
+
+void expectKeys(const json& object, const std::string& place,
+                std::initializer_list<const char*> known) {
+    for (const auto& [key, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            fail(join(place, key), "unknown key");
+        }
+    }
+}
+
+hostkit::FormulaParameter readFormulaParameter(const json& entry, const std::string& place) {
+    expectObject(entry, place);
+    expectKeys(entry, place, {"name", "direction", "default"});
+    if (!entry.contains("name")) fail(place, "expected a \"name\"");
+    hostkit::FormulaParameter parameter{readText(entry.at("name"), join(place, "name")),
+                                        kDirectionInput};
+    if (entry.contains("direction")) {
+        parameter.direction = readDirection(entry.at("direction"), join(place, "direction"));
+    }
+    if (entry.contains("default")) {
+        parameter.defaultValue = readNumber(entry.at("default"), join(place, "default"));
+        parameter.hasDefault = true;
+    }
+    return parameter;
+}
+
+std::string readFile(const std::filesystem::path& path, const std::string& place) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail(place, "cannot read " + path.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The script of a document or of a formula: inline or in a file beside the document.
+void readScriptOf(const json& object, const std::string& place,
+                  const std::filesystem::path& directory, std::string& script,
+                  std::string& scriptFile) {
+    const bool inline_ = object.contains("script");
+    if (inline_ == object.contains("script_file")) {
+        fail(place.empty() ? "document" : place, "expected either \"script\" or \"script_file\"");
+    }
+    if (inline_) {
+        script = readText(object.at("script"), join(place, "script"));
+        return;
+    }
+    scriptFile = readText(object.at("script_file"), join(place, "script_file"));
+    script = readFile(directory / scriptFile, join(place, "script_file"));
+}
+
+FormulaEntry readFormula(const json& entry, const std::string& place,
+                         const std::filesystem::path& directory) {
+    expectObject(entry, place);
+    expectKeys(entry, place, {"name", "script", "script_file", "parameters"});
+    if (!entry.contains("name")) fail(place, "expected a \"name\"");
+    FormulaEntry formula;
+    formula.name = readText(entry.at("name"), join(place, "name"));
+    readScriptOf(entry, place, directory, formula.script, formula.scriptFile);
+    if (entry.contains("parameters")) {
+        const json& parameters = expectArray(entry.at("parameters"), join(place, "parameters"));
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            formula.parameters.push_back(
+                readFormulaParameter(parameters[i], item(join(place, "parameters"), i)));
+        }
+    }
+    return formula;
+}
+
+void readLibraries(const json& libraries, CalculationDocument& document) {
+    const std::string place = "formula_libraries";
+    expectArray(libraries, place);
+    for (size_t i = 0; i < libraries.size(); ++i) {
+        const std::string at = item(place, i);
+        const json& entry = expectObject(libraries[i], at);
+        expectKeys(entry, at, {"name", "formulas"});
+        FormulaLibrary library;
+        if (entry.contains("name")) library.name = readText(entry.at("name"), join(at, "name"));
+        if (entry.contains("formulas")) {
+            const json& formulas = expectArray(entry.at("formulas"), join(at, "formulas"));
+            for (size_t f = 0; f < formulas.size(); ++f) {
+                library.formulas.push_back(
+                    readFormula(formulas[f], item(join(at, "formulas"), f), document.directory));
+            }
+        }
+        document.libraries.push_back(std::move(library));
+    }
+}
+
 void readOptions(const json& options, CalculationDocument& document) {
     expectObject(options, "options");
     for (const auto& [key, value] : options.items()) {
@@ -199,26 +297,6 @@ void readOptions(const json& options, CalculationDocument& document) {
     }
 }
 
-std::string readFile(const std::filesystem::path& path, const std::string& place) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(place, "cannot read " + path.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void readScript(const json& root, CalculationDocument& document) {
-    const bool inline_ = root.contains("script");
-    if (inline_ == root.contains("script_file")) {
-        fail("document", "expected either \"script\" or \"script_file\"");
-    }
-    if (inline_) {
-        document.script = readText(root.at("script"), "script");
-        return;
-    }
-    document.scriptFile = readText(root.at("script_file"), "script_file");
-    document.script = readFile(document.directory / document.scriptFile, "script_file");
-}
 
 // Floats print as their shortest decimal, so that a saved R4 reads back as the same float.
 json realToJson(const HostValue& value) {
@@ -265,6 +343,52 @@ json parameterToJson(const ParameterState& state) {
     }
     if (state.writtenByFormula != 0) entry["written_by_formula"] = true;
     return entry;
+}
+
+// A script file named as seen from where the saved document goes.
+std::string relocated(const CalculationDocument& document, const std::string& scriptFile,
+                      const std::filesystem::path& outputDirectory) {
+    const std::filesystem::path script = std::filesystem::absolute(document.directory / scriptFile);
+    return script.lexically_relative(std::filesystem::absolute(outputDirectory)).generic_string();
+}
+
+json formulaToJson(const CalculationDocument& document, const FormulaEntry& formula,
+                   const std::filesystem::path& outputDirectory) {
+    json entry = json::object();
+    entry["name"] = formula.name;
+    if (formula.scriptFile.empty()) {
+        entry["script"] = formula.script;
+    } else {
+        entry["script_file"] = relocated(document, formula.scriptFile, outputDirectory);
+    }
+    json parameters = json::array();
+    for (const hostkit::FormulaParameter& parameter : formula.parameters) {
+        json given = json::object();
+        given["name"] = parameter.name;
+        given["direction"] = parameter.direction == kDirectionInput    ? "input"
+                             : parameter.direction == kDirectionOutput ? "output"
+                                                                       : "both";
+        if (parameter.hasDefault) given["default"] = parameter.defaultValue;
+        parameters.push_back(given);
+    }
+    entry["parameters"] = parameters;
+    return entry;
+}
+
+json librariesToJson(const CalculationDocument& document,
+                     const std::filesystem::path& outputDirectory) {
+    json libraries = json::array();
+    for (const FormulaLibrary& library : document.libraries) {
+        json entry = json::object();
+        if (!library.name.empty()) entry["name"] = library.name;
+        json formulas = json::array();
+        for (const FormulaEntry& formula : library.formulas) {
+            formulas.push_back(formulaToJson(document, formula, outputDirectory));
+        }
+        entry["formulas"] = formulas;
+        libraries.push_back(entry);
+    }
+    return libraries;
 }
 
 json optionsToJson(const CalculationDocument& document) {
@@ -323,14 +447,15 @@ CalculationDocument documentFromJson(const json& root, const std::filesystem::pa
     document.directory = directory;
     for (const auto& [key, value] : root.items()) {
         if (key != "script" && key != "script_file" && key != "parameters" && key != "options" &&
-            key != "description") {
+            key != "description" && key != "formula_libraries") {
             fail(key, "unknown key");
         }
     }
+    if (root.contains("formula_libraries")) readLibraries(root.at("formula_libraries"), document);
     if (root.contains("description")) {
         document.description = readText(root.at("description"), "description");
     }
-    readScript(root, document);
+    readScriptOf(root, "", directory, document.script, document.scriptFile);
     if (root.contains("options")) readOptions(root.at("options"), document);
     if (root.contains("parameters")) {
         for (const auto& [name, entry] : expectObject(root.at("parameters"), "parameters").items()) {
@@ -363,16 +488,14 @@ json documentToJson(const CalculationDocument& document,
     if (document.scriptFile.empty()) {
         root["script"] = document.script;
     } else {
-        const std::filesystem::path script =
-            std::filesystem::absolute(document.directory / document.scriptFile);
-        root["script_file"] =
-            script.lexically_relative(std::filesystem::absolute(outputDirectory)).generic_string();
+        root["script_file"] = relocated(document, document.scriptFile, outputDirectory);
     }
     const json options = optionsToJson(document);
     if (!options.empty()) root["options"] = options;
     json entries = json::object();
     for (const ParameterState& state : parameters) entries[state.name] = parameterToJson(state);
     root["parameters"] = entries;
+    if (!document.libraries.empty()) root["formula_libraries"] = librariesToJson(document, outputDirectory);
     return root;
 }
 
@@ -395,6 +518,15 @@ void saveDocument(const json& root, const std::filesystem::path& path) {
     if (error) {
         std::filesystem::remove(temporary, error);
         throw std::runtime_error("cannot replace " + path.string());
+    }
+}
+
+void installDocument(const CalculationDocument& document, EngineCalculation& calculation) {
+    for (const ParameterState& state : document.parameters) calculation.add(state);
+    for (size_t index = 0; index < document.libraries.size(); ++index) {
+        for (const FormulaEntry& formula : document.libraries[index].formulas) {
+            calculation.formulas().add(index, {formula.name, formula.script, formula.parameters});
+        }
     }
 }
 

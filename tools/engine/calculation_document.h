@@ -10,10 +10,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine_calculation.h"
 #include "engine_parameter.h"
 #include "run_calculation.h"
 
 namespace engine {
+
+// A formula as a document gives it: its script inline or as a file, and its parameters after
+// the return value, each with a direction and an optional number as its default.
+struct FormulaEntry {
+    std::string name;
+    std::string script;
+    std::string scriptFile;  // relative to the document; empty when the script is inline
+    std::vector<hostkit::FormulaParameter> parameters;
+};
+
+struct FormulaLibrary {
+    std::string name;  // for the reader; the engine looks in every library by formula name
+    std::vector<FormulaEntry> formulas;
+};
 
 struct CalculationDocument {
     std::string description;  // free text for the reader, kept on save
@@ -25,6 +40,7 @@ struct CalculationDocument {
     RunOptions run;
     bool strict = false;
     std::vector<ParameterState> parameters;  // in the document's order, each marked defined
+    std::vector<FormulaLibrary> libraries;
 };
 
 // What is wrong with a document: "parameters.FLOW.status: expected an integer".
@@ -38,6 +54,9 @@ CalculationDocument documentFromJson(const nlohmann::ordered_json& json,
                                      const std::filesystem::path& directory);
 // Reads, parses and checks the file, and reads its script file. Throws DocumentError.
 CalculationDocument loadDocument(const std::filesystem::path& path);
+
+// Gives the calculation the document's parameters and formula libraries.
+void installDocument(const CalculationDocument& document, EngineCalculation& calculation);
 
 // The document with the parameters given (usually as a run left them) in place of its own.
 // A script file is named relative to outputDirectory, where the result is to be written.

@@ -137,4 +137,14 @@ HRESULT EngineCalculation::GetParameterByName(BSTR name, ICalcParameter** parame
     }
 }
 
+HRESULT EngineCalculation::FindFormula(BSTR name, IFormulaDefinition** definition,
+                                       LONG* several) {
+    if (definition == nullptr || several == nullptr) return E_POINTER;
+    try {
+        return formulas_.find(name, definition, several);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
 }  // namespace engine

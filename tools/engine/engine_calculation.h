@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_parameter.h"
+#include "hostkit/formula_host.h"
 #include "hostkit/host_base.h"
 
 namespace engine {
@@ -31,6 +32,9 @@ public:
     // In the host's order: the return value, then the others as they were added or asked for.
     const std::vector<EngineParameter*>& parameters() const { return parameters_; }
 
+    // The formula libraries the calculation's script finds its formulas in.
+    hostkit::FormulaLibraries& formulas() { return formulas_; }
+
     const std::string& errorMessage() const { return message_; }
     LONG errorPosition() const { return position_; }
     // An engine clears the slot before a run to tell a fresh error from an old one.
@@ -42,9 +46,12 @@ public:
     HRESULT STDMETHODCALLTYPE put_ErrorPosition(LONG position) override;
     HRESULT STDMETHODCALLTYPE get_Parameters(IParameterCollection** collection) override;
     HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** parameter) override;
+    HRESULT STDMETHODCALLTYPE FindFormula(BSTR name, IFormulaDefinition** definition,
+                                          LONG* several) override;
 
 private:
     bool strict_;
+    hostkit::FormulaLibraries formulas_;
     std::vector<EngineParameter*> parameters_;  // each holds one reference of ours
     std::string message_;
     LONG position_ = 0;

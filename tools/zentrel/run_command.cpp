@@ -150,7 +150,7 @@ int runRun(const RunOptions& options) {
     if (!document || !applyParams(options.params, *document)) return kExitUsage;
 
     engine::EngineCalculation* calculation = new engine::EngineCalculation(document->strict);
-    for (const engine::ParameterState& state : document->parameters) calculation->add(state);
+    engine::installDocument(*document, *calculation);
     const std::string script = scriptText(document->script);
     const engine::RunOutcome outcome = engine::runCalculation(*calculation, script, document->run);
     RunReport result{outcome.message, outcome.position, locate(script, outcome.position),
