@@ -40,7 +40,12 @@ HRESULT EngineParameter::GetValue(VARIANT* value, SHORT* level, SHORT* status, D
 
 // Each of the four may be null: that attribute keeps what it held.
 HRESULT EngineParameter::SetValue(VARIANT* value, SHORT* level, SHORT* status, DATE* timestamp) {
-    if (value != nullptr) state_.value = fromVariant(*value);
+    // No exception may cross back into the library; a value that cannot be kept is not stored.
+    try {
+        if (value != nullptr) state_.value = fromVariant(*value);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
     if (level != nullptr) state_.level = *level;
     if (status != nullptr) state_.status = *status;
     if (timestamp != nullptr) state_.timestamp = *timestamp;
@@ -118,7 +123,11 @@ HRESULT EngineParameter::getText(size_t index, BSTR* text) {
 }
 
 HRESULT EngineParameter::putText(size_t index, BSTR text) {
-    state_.hostTexts[index] = ansiFromBstr(text);
+    try {
+        state_.hostTexts[index] = ansiFromBstr(text);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 

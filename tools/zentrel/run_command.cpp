@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "calculation_document.h"
@@ -16,6 +17,10 @@ namespace zentrel_tool {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct Releaser {
+    void operator()(engine::EngineCalculation* calculation) const { calculation->Release(); }
+};
 
 void print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -149,13 +154,13 @@ int runRun(const RunOptions& options) {
     std::optional<engine::CalculationDocument> document = loadInput(options.file);
     if (!document || !applyParams(options.params, *document)) return kExitUsage;
 
-    engine::EngineCalculation* calculation = new engine::EngineCalculation(document->strict);
+    const std::unique_ptr<engine::EngineCalculation, Releaser> calculation(
+        new engine::EngineCalculation(document->strict));
     engine::installDocument(*document, *calculation);
     const std::string script = scriptText(document->script);
     const engine::RunOutcome outcome = engine::runCalculation(*calculation, script, document->run);
-    RunReport result{outcome.message, outcome.position, locate(script, outcome.position),
-                     shownParameters(*calculation)};
-    calculation->Release();
+    const RunReport result{outcome.message, outcome.position, locate(script, outcome.position),
+                           shownParameters(*calculation)};
 
     const int exitCode = report(options, result, scriptName(options, *document), script);
     if (exitCode == kExitClean && !options.save.empty()) {
