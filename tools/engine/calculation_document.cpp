@@ -123,7 +123,7 @@ HostValue readValue(const json& entry, const std::string& place) {
 SHORT readDirection(const json& value, const std::string& place) {
     if (value == "input") return kDirectionInput;
     if (value == "output") return kDirectionOutput;
-    if (value == "both") return kDirectionBoth;
+    if (value == "both") return kDirectionInputOutput;
     fail(place, "expected \"input\", \"output\" or \"both\"");
 }
 

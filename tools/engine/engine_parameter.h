@@ -27,8 +27,6 @@ enum Quality : SHORT {
 SHORT levelOfStatus(SHORT status);
 SHORT statusOfLevel(SHORT level);
 
-enum Direction : SHORT { kDirectionInput = 1, kDirectionOutput = 2, kDirectionBoth = 3 };
-
 struct ParameterState {
     std::string name;  // a plain name or "{REC}:{FLD}"
     HostValue value;
@@ -39,7 +37,7 @@ struct ParameterState {
     LONG recordId = 0, fieldTag = 0, recordAux = 0;
     LONG hostIntegerA = 0, hostIntegerB = 0;
     std::array<std::string, 4> hostTexts;
-    SHORT direction = kDirectionBoth;
+    SHORT direction = kDirectionInputOutput;  // the host's direction codes (calc_interfaces.h)
     HostValue defaultValue;
     LONG writtenByFormula = 0;
     // Given by the document, not made because a script asked for the name.
