@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kSynopsis =
     "usage: zentrel check [--time-shift-calls] [--json] FILE\n"
+    "       zentrel run [--json] [--save OUT.json] [--param NAME=VALUE]... FILE\n"
     "       zentrel catalogue [--historian FILE [--save]] [--node NODE] [--json] COMMAND ...\n";
 
 // The catalogue's commands: name, the names of their arguments, and what they do.
@@ -91,6 +92,11 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     check->add_flag("--time-shift-calls", line.check.timeShiftCalls);
     check->add_flag("--json", line.check.json);
     check->add_option("FILE", line.check.file)->required();
+    CLI::App* run = app.add_subcommand("run");
+    run->add_flag("--json", line.run.json);
+    run->add_option("--save", line.run.save);
+    run->add_option("--param", line.run.params)->allow_extra_args(false);
+    run->add_option("FILE", line.run.file)->required();
     CLI::App* catalogue = app.add_subcommand("catalogue");
     CatalogueOptions& options = line.catalogue;
     catalogue->add_option("--historian", options.historian);
@@ -116,6 +122,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
         line.action = Action::Version;
     } else if (check->parsed()) {
         line.action = Action::Check;
+    } else if (run->parsed()) {
+        line.action = Action::Run;
     } else if (catalogue->parsed()) {
         if (options.save && options.historian.empty()) {
             return usageError("--save needs --historian FILE");
@@ -139,6 +147,15 @@ std::string helpText() {
                        "  --time-shift-calls  read TimeShift(tag, offset) as a time-shifted reference\n"
                        "  --json              print one JSON object: result code, error, parameters\n"
                        "\n"
+                       "run runs a calculation once through the library's run entry, as the\n"
+                       "historian's calculation engine would, and prints every parameter after the\n"
+                       "run. FILE is a calculation document (*.json, see docs/documents.md) or a\n"
+                       "script ('-': standard input) whose parameters start empty.\n"
+                       "  --param NAME=VALUE  set a parameter first: an integer, a number, or a text\n"
+                       "                      (in double quotes to keep a number as text)\n"
+                       "  --json              print one JSON object: result, error, parameters\n"
+                       "  --save OUT.json     write the document with the run's outputs stored\n"
+                       "\n"
                        "catalogue calls the library's catalogue and tag-administration exports\n"
                        "against a historian: the shipped demo historian, or the server document\n"
                        "FILE (changed only with --save). Commands:\n";
@@ -158,9 +175,9 @@ std::string helpText() {
         "  --version           print the version\n"
         "\n"
         "Exit status:\n"
-        "  0  the script parses; the catalogue command succeeded\n"
+        "  0  the script parses or ran; the catalogue command succeeded\n"
         "  1  the script has an error; the historian answered with a message\n"
-        "  2  usage or file error\n";
+        "  2  usage, file or document error\n";
     return text;
 }
 

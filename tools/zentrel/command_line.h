@@ -1,4 +1,4 @@
-// The tool's arguments: zentrel check ..., zentrel catalogue ..., --help, --version. Parsed
+// The tool's arguments: zentrel check ..., zentrel run ..., zentrel catalogue ..., --help, --version. Parsed
 // with CLI11.
 #ifndef ZENTREL_TOOL_COMMAND_LINE_H
 #define ZENTREL_TOOL_COMMAND_LINE_H
@@ -20,6 +20,14 @@ struct CheckOptions {
     bool json = false;
 };
 
+// zentrel run [--json] [--save OUT] [--param NAME=VALUE]... FILE
+struct RunOptions {
+    std::string file;  // a calculation document (*.json) or a script; "-" is a script on stdin
+    bool json = false;
+    std::string save;                 // where the document goes after the run; empty: nowhere
+    std::vector<std::string> params;  // NAME=VALUE, in order; later ones win
+};
+
 // zentrel catalogue [--historian FILE] [--save] [--node NODE] [--json] COMMAND ARGUMENTS...
 struct CatalogueOptions {
     std::string historian;  // a server document; empty: the shipped demo historian
@@ -36,11 +44,12 @@ struct CatalogueOptions {
     bool upperFields = false;       // fields: the other half of the field list
 };
 
-enum class Action { Check, Catalogue, Help, Version, UsageError };
+enum class Action { Check, Run, Catalogue, Help, Version, UsageError };
 
 struct CommandLine {
     Action action = Action::UsageError;
     CheckOptions check;
+    RunOptions run;
     CatalogueOptions catalogue;
     std::string error;  // what is wrong, for UsageError
 };

@@ -8,6 +8,7 @@
 #include "catalogue_command.h"
 #include "check_command.h"
 #include "command_line.h"
+#include "run_command.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ int run(const std::vector<std::string_view>& arguments) {
     switch (line.action) {
     case Action::Check:
         return runCheck(line.check);
+    case Action::Run:
+        return runRun(line.run);
     case Action::Catalogue:
         return runCatalogue(line.catalogue);
     case Action::Help:

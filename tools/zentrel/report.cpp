@@ -7,20 +7,11 @@
 
 #include "error_codes.h"
 #include "json_writer.h"
+#include "text_table.h"
 #include "zentrel/zentrel.h"
 
 namespace zentrel_tool {
 namespace {
-
-constexpr size_t kColumnCount = 5;
-using Row = std::array<std::string, kColumnCount>;
-
-// Terminal cells, taking every UTF-8 character as one.
-size_t displayWidth(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 std::string orDash(const std::string& text) { return text.empty() ? "-" : text; }
 
@@ -30,20 +21,9 @@ std::string formatOffset(double offset) {
     return text;
 }
 
-Row rowOf(const Parameter& parameter) {
+TableRow rowOf(const Parameter& parameter) {
     return {parameter.name, orDash(parameter.record), orDash(parameter.field),
             usageName(parameter.usage), formatOffset(parameter.offset)};
-}
-
-std::string joinRow(const Row& row, const std::array<size_t, kColumnCount>& widths) {
-    std::string line;
-    for (size_t column = 0; column < kColumnCount; ++column) {
-        line += row[column];
-        // The last column is not padded, so lines carry no trailing blanks.
-        if (column + 1 == kColumnCount) break;
-        line.append(widths[column] - displayWidth(row[column]) + 2, ' ');
-    }
-    return line + "\n";
 }
 
 void appendParameterJson(std::string& out, const Parameter& parameter) {
@@ -89,17 +69,9 @@ std::string usageName(int32_t usage) {
 }
 
 std::string formatParameterTable(const std::vector<Parameter>& parameters) {
-    std::vector<Row> rows{{"NAME", "RECORD", "FIELD", "USAGE", "OFFSET"}};
+    std::vector<TableRow> rows{{"NAME", "RECORD", "FIELD", "USAGE", "OFFSET"}};
     for (const Parameter& parameter : parameters) rows.push_back(rowOf(parameter));
-    std::array<size_t, kColumnCount> widths{};
-    for (const Row& row : rows) {
-        for (size_t column = 0; column < kColumnCount; ++column) {
-            widths[column] = std::max(widths[column], displayWidth(row[column]));
-        }
-    }
-    std::string table;
-    for (const Row& row : rows) table += joinRow(row, widths);
-    return table;
+    return formatTable(rows);
 }
 
 std::string formatJsonReport(const CheckOutcome& outcome) {
