@@ -3,7 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
-bash scripts/setup.sh
+case "$preset" in
+  windows-*) bash scripts/setup-windows.sh ;;
+  *) bash scripts/setup.sh ;;
+esac
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset"
