@@ -194,7 +194,7 @@ class HostConversions : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(HostConversions, ArriveAsTheirTypeAndGoBackAsTheirVariant) {
     auto* object = new Dispatch;
     Referenced referenced;
-    referenced.text = SysAllocString(u"caf\u00e9");
+    referenced.text = SysAllocString(OLESTR("caf\u00e9"));
     referenced.object = object;
     {
         ScriptRun run("OUT = IN", [&](auto& host) {

@@ -216,7 +216,7 @@ TEST(VariantOut, EachTypeHasItsVariant) {
     value.textValue = "\xC3\xA9t\xC3\xA9";
     ASSERT_EQ(valueToVariant(value, out), kConversionDone);
     ASSERT_EQ(out.vt, VT_BSTR);
-    EXPECT_EQ(std::u16string(out.bstrVal), u"\u00e9t\u00e9");
+    EXPECT_EQ(std::basic_string<OLECHAR>(out.bstrVal), OLESTR("\u00e9t\u00e9"));
     VariantClear(&out);
 
     value.type = Real;

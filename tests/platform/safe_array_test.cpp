@@ -19,7 +19,7 @@ public:
     ULONG references = 1;
 };
 
-VARIANT textValue(const char16_t* text) {
+VARIANT textValue(const OLECHAR* text) {
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_BSTR;
@@ -27,11 +27,11 @@ VARIANT textValue(const char16_t* text) {
     return value;
 }
 
-std::u16string textAt(SAFEARRAY* array, LONG index) {
+std::basic_string<OLECHAR> textAt(SAFEARRAY* array, LONG index) {
     VARIANT element;
     EXPECT_EQ(SafeArrayGetElement(array, &index, &element), S_OK);
     EXPECT_EQ(element.vt, VT_BSTR);
-    std::u16string text(element.bstrVal, SysStringLen(element.bstrVal));
+    std::basic_string<OLECHAR> text(element.bstrVal, SysStringLen(element.bstrVal));
     VariantClear(&element);
     return text;
 }
@@ -51,16 +51,16 @@ TEST(SafeArray, VectorOfVariantsCopiesInAndOutAndOwnsItsElements) {
     EXPECT_EQ(upper, 2);
 
     for (LONG i : {0, 1}) {
-        VARIANT given = textValue(i == 0 ? u"first" : u"second");
+        VARIANT given = textValue(i == 0 ? OLESTR("first") : OLESTR("second"));
         EXPECT_EQ(SafeArrayPutElement(array, &i, &given), S_OK);
         VariantClear(&given);  // the array holds a copy of its own
     }
     LONG replaced = 0;
-    VARIANT again = textValue(u"first, again");
+    VARIANT again = textValue(OLESTR("first, again"));
     EXPECT_EQ(SafeArrayPutElement(array, &replaced, &again), S_OK);  // the old one is freed
     VariantClear(&again);
-    EXPECT_EQ(textAt(array, 0), u"first, again");
-    EXPECT_EQ(textAt(array, 1), u"second");
+    EXPECT_EQ(textAt(array, 0), OLESTR("first, again"));
+    EXPECT_EQ(textAt(array, 1), OLESTR("second"));
     LONG untouched = 2;
     VARIANT empty;
     EXPECT_EQ(SafeArrayGetElement(array, &untouched, &empty), S_OK);
@@ -122,7 +122,7 @@ TEST(SafeArray, VariantsOwnTheirArrays) {
     list.parray = SafeArrayCreateVector(VT_VARIANT, 0, 1);
     ASSERT_NE(list.parray, nullptr);
     LONG index = 0;
-    VARIANT text = textValue(u"kept");
+    VARIANT text = textValue(OLESTR("kept"));
     SafeArrayPutElement(list.parray, &index, &text);
     VariantClear(&text);
 
@@ -131,9 +131,9 @@ TEST(SafeArray, VariantsOwnTheirArrays) {
     ASSERT_EQ(VariantCopy(&copy, &list), S_OK);
     EXPECT_EQ(copy.vt, VT_ARRAY | VT_VARIANT);
     EXPECT_NE(copy.parray, list.parray);  // a deep copy: each variant frees its own
-    EXPECT_EQ(textAt(copy.parray, 0), u"kept");
+    EXPECT_EQ(textAt(copy.parray, 0), OLESTR("kept"));
     EXPECT_EQ(VariantClear(&list), S_OK);
-    EXPECT_EQ(textAt(copy.parray, 0), u"kept");
+    EXPECT_EQ(textAt(copy.parray, 0), OLESTR("kept"));
     EXPECT_EQ(VariantClear(&copy), S_OK);
     EXPECT_EQ(copy.vt, VT_EMPTY);
 }

@@ -89,17 +89,17 @@ TEST(Variant, ClearFreesAnOwnedBstrButNotAReferencedOne) {
     VARIANT owned;
     VariantInit(&owned);
     owned.vt = VT_BSTR;
-    owned.bstrVal = SysAllocString(u"owned");
+    owned.bstrVal = SysAllocString(OLESTR("owned"));
     EXPECT_EQ(VariantClear(&owned), S_OK);
     EXPECT_EQ(owned.vt, VT_EMPTY);
 
-    BSTR text = SysAllocString(u"referenced");
+    BSTR text = SysAllocString(OLESTR("referenced"));
     VARIANT byReference;
     VariantInit(&byReference);
     byReference.vt = static_cast<VARTYPE>(VT_BYREF | VT_BSTR);
     byReference.pbstrVal = &text;
     EXPECT_EQ(VariantClear(&byReference), S_OK);
-    EXPECT_EQ(std::u16string(text), u"referenced");
+    EXPECT_EQ(std::basic_string<OLECHAR>(text), OLESTR("referenced"));
     SysFreeString(text);
 }
 
@@ -226,7 +226,7 @@ TEST(Variant, CopyOfAValueWithoutResourcesReplacesWhatTheTargetHeld) {
 
         VariantInit(&target);
         target.vt = VT_BSTR;
-        target.bstrVal = SysAllocString(u"owned");
+        target.bstrVal = SysAllocString(OLESTR("owned"));
         ASSERT_EQ(VariantCopy(&target, &source), S_OK);
         EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0);
 
