@@ -10,6 +10,13 @@ set(CMAKE_RC_COMPILER ${ZENTREL_MINGW_TRIPLE}-windres)
 set(CMAKE_DLLTOOL ${ZENTREL_MINGW_TRIPLE}-dlltool)
 set(CMAKE_OBJDUMP ${ZENTREL_MINGW_TRIPLE}-objdump)
 
+# Doubles in SSE2 registers, rounded to double at every step as on x86-64: with the x87's 80-bit
+# registers a result depends on where the compiler happens to spill it, so the compiled code's
+# specialised forms and its generic ones would disagree in the last bit. A host may call with a
+# stack aligned to 4 bytes only: functions that keep SSE values on it realign it.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+
 # The runtime libraries (libgcc, libstdc++, winpthread) linked in, so that what is built needs
 # only the system's DLLs and ours beside it: a host loads the DLL from its own folder.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
@@ -26,3 +33,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Tests, and their listing at test time, run under Wine in the prefix of the run
+# (scripts/wine/ctest.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR "${_zentrel_source_dir}/scripts/wine/run.sh")
