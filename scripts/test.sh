@@ -9,4 +9,7 @@ case "$preset" in
 esac
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-ctest --preset "$preset"
+case "$preset" in
+  windows-*) bash scripts/wine/ctest.sh "$preset" ;;
+  *) ctest --preset "$preset" ;;
+esac
