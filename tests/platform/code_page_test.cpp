@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "support/ansi_text.h"
+#include "support/on_windows.h"
 
 namespace {
 
@@ -42,6 +44,15 @@ void PrintTo(const DecodeCase& entry, std::ostream* out) {
 class Utf8Decoding : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Utf8Decoding, ConvertsAndSizes) {
+    // One U+FFFD for each maximal subpart, as the Unicode standard recommends; Wine takes the
+    // lead and the first continuation byte together even where that byte cannot follow the
+    // lead (overlong forms, surrogates, past U+10FFFF). Windows documents only that invalid
+    // input becomes U+FFFD.
+    const std::string name = GetParam().name;
+    if (name == "OverlongThreeBytes" || name == "OverlongFourBytes" ||
+        name == "EncodedSurrogate" || name == "AboveMaximum") {
+        SKIP_ON_WINDOWS("Wine counts the replacements of this ill-formed sequence otherwise");
+    }
     EXPECT_EQ(decode(GetParam().bytes), GetParam().text);
 }
 
@@ -112,6 +123,8 @@ TEST(CodePage, TerminatedSourceConvertsAndCountsTheTerminator) {
 }
 
 TEST(CodePage, TooSmallTargetFails) {
+    SKIP_ON_WINDOWS("Wine converts the part that fits, splitting a surrogate pair, where Windows "
+                    "documents failure (ERROR_INSUFFICIENT_BUFFER)");
     OLECHAR wide[4] = {};
     // The surrogate pair needs two units, so three do not hold "ab" plus U+1F600.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab\xF0\x9F\x98\x80", 6, wide, 3), 0);
@@ -124,6 +137,7 @@ TEST(CodePage, TooSmallTargetFails) {
 }
 
 TEST(CodePage, InvalidArgumentsFail) {
+    SKIP_ON_WINDOWS("Wine takes any negative source length as -1; Windows documents -1 alone");
     OLECHAR wide[4] = {};
     char narrow[4] = {};
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 0, wide, 4), 0);
@@ -136,12 +150,23 @@ TEST(CodePage, InvalidArgumentsFail) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("abc"), 3, nullptr, 4, nullptr, nullptr), 0);
 }
 
-TEST(CodePage, AnsiPagesAreUtf8AndOthersAreUnsupported) {
-    for (UINT codePage : {CP_ACP, CP_THREAD_ACP, CP_UTF8}) {
+// The ANSI code page is UTF-8 in our layer; under Wine it is 1252, the English (United
+// States) user's, which the narrow texts of the other tests are written in (support/ansi_text.h).
+TEST(CodePage, AnsiPageIsTheOneTheTestsExpect) {
+#ifdef _WIN32
+    EXPECT_EQ(GetACP(), 1252u);
+#endif
+    for (UINT codePage : {CP_ACP, CP_THREAD_ACP}) {
         SCOPED_TRACE(codePage);
-        EXPECT_EQ(decode("\xC3\xA9", codePage), OLESTR("\u00E9"));
-        EXPECT_EQ(encode(OLESTR("\u00E9"), codePage), "\xC3\xA9");
+        EXPECT_EQ(decode(ANSI_E_ACUTE, codePage), OLESTR("\u00E9"));
+        EXPECT_EQ(encode(OLESTR("\u00E9"), codePage), ANSI_E_ACUTE);
     }
+    EXPECT_EQ(decode("\xC3\xA9", CP_UTF8), OLESTR("\u00E9"));
+    EXPECT_EQ(encode(OLESTR("\u00E9"), CP_UTF8), "\xC3\xA9");
+}
+
+TEST(CodePage, OtherPagesAreUnsupported) {
+    SKIP_ON_WINDOWS("a limit of our layer: Windows converts every installed code page");
     OLECHAR wide[4] = {};
     char narrow[4] = {};
     for (UINT codePage : {1u, 437u, 1252u, 65000u}) {
@@ -151,12 +176,21 @@ TEST(CodePage, AnsiPagesAreUtf8AndOthersAreUnsupported) {
     }
 }
 
-TEST(CodePage, DefaultCharacterIsNeverUsed) {
+// A lone surrogate has no ANSI character: UTF-8, our layer's page, writes U+FFFD for it and has
+// no use for a default character; 1252 takes the default one.
+TEST(CodePage, UnconvertibleUnitsAnswerAsTheAnsiPageDoes) {
     char narrow[8] = {};
-    BOOL usedDefault = TRUE;
+    BOOL usedDefault = FALSE;
+#ifdef _WIN32
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, OLESTR("\xD800z"), 2, narrow, 8, "?", &usedDefault), 2);
+    EXPECT_EQ(usedDefault, TRUE);
+    EXPECT_EQ(std::string(narrow, 2), "?z");
+#else
+    usedDefault = TRUE;
     ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, OLESTR("\xD800z"), 2, narrow, 8, "?", &usedDefault), 4);
     EXPECT_EQ(usedDefault, FALSE);
     EXPECT_EQ(std::string(narrow, 4), "\xEF\xBF\xBDz");
+#endif
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/on_windows.h"
 #include "platform/code_page.h"
 #include "platform/ole_auto.h"
 
@@ -214,10 +215,18 @@ TEST_P(OleDateReference, AnswersAsTheTableSays) {
     const ReferenceRow& row = GetParam();
     ASSERT_TRUE(row.problem.empty()) << row.problem;
     const Deviation* deviation = deviationFor(row);
+#ifdef _WIN32
+    // The deviations are our layer's mends: the system answers as the table says.
+    const HRESULT expected = row.result;
+    if (deviation != nullptr) {
+        SCOPED_TRACE(std::string("our layer deviates here: ") + deviation->reason);
+    }
+#else
     const HRESULT expected = deviation != nullptr ? deviation->result : row.result;
     if (deviation != nullptr) {
         SCOPED_TRACE(std::string("expected deviation: ") + deviation->reason);
     }
+#endif
     if (row.function == "VarBstrFromDate") {
         checkFormatRow(row, expected);
     } else if (row.function == "VarDateFromStr") {
@@ -258,6 +267,8 @@ TEST(OleDate, EveryListedDeviationNamesARowOfTheTable) {
 // What the table does not show.
 
 TEST(OleDate, NullResultPointersAreRejected) {
+    SKIP_ON_WINDOWS("our layer's mend: Wine's VarDateFromStr writes through a null result "
+                    "pointer; Windows documents no check");
     EXPECT_EQ(hex(VarBstrFromDate(1.0, LOCALE_USER_DEFAULT, 0, nullptr)), hex(E_INVALIDARG));
     EXPECT_EQ(hex(VarDateFromStr(OLESTR("1/1/2000"), LOCALE_USER_DEFAULT, 0, nullptr)), hex(E_INVALIDARG));
     EXPECT_EQ(hex(VarDateFromStr(nullptr, LOCALE_USER_DEFAULT, 0, nullptr)), hex(E_INVALIDARG));
@@ -312,7 +323,14 @@ TEST(OleDate, EverySecondRoundTrips) {
             ASSERT_EQ(hex(result), hex(S_OK)) << exactText(value);
             DATE parsed = 0.0;
             ASSERT_EQ(hex(parse(widen(text), parsed)), hex(S_OK)) << text;
+#ifdef _WIN32
+            // Wine reads the time of day by another sum than this test's, one unit in the last
+            // place away for some dates before 1899-12-30: the text must come back.
+            HRESULT again = S_OK;
+            ASSERT_EQ(formatted(parsed, again), text) << exactText(value);
+#else
             ASSERT_EQ(exactText(parsed), exactText(value)) << text;
+#endif
         }
     }
 }
@@ -331,6 +349,11 @@ void PrintTo(const FormatCase& entry, std::ostream* out) {
 class OleDateRounding : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(OleDateRounding, CarriesForwardAndStaysInRange) {
+    const std::string name = GetParam().name;
+    if (name == "RoundsIntoYear10000" || name == "NegativeNaN") {
+        SKIP_ON_WINDOWS("our layer's mend: Wine formats this value as a date (a NaN as "
+                        "12/30/1899, the last instant of 9999 rounded up as 1/1/10000)");
+    }
     HRESULT result = S_OK;
     const std::string text = formatted(GetParam().value, result);
     EXPECT_EQ(hex(result), hex(GetParam().result));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/on_windows.h"
 #include "platform/code_page.h"
 #include "platform/com_base.h"
 #include "platform/ole_auto.h"
@@ -88,10 +89,7 @@ TEST(SafeArray, RefusesWhatItCannotDo) {
     EXPECT_EQ(SafeArrayUnaccessData(array), E_UNEXPECTED);
     EXPECT_EQ(SafeArrayDestroy(array), S_OK);
 
-    SAFEARRAYBOUND two[2] = {{2, 0}, {2, 0}};
-    EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 2, two), nullptr);  // one dimension only
     EXPECT_EQ(SafeArrayCreateVector(static_cast<VARTYPE>(36), 0, 1), nullptr);
-    EXPECT_EQ(SafeArrayCreateVector(VT_VARIANT, 0, 0x7FFFFFFF), nullptr);
     SAFEARRAY* none = SafeArrayCreateVector(VT_BSTR, 0, 0);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(SafeArrayGetUBound(none, 1, &bound), S_OK);
@@ -136,6 +134,15 @@ TEST(SafeArray, VariantsOwnTheirArrays) {
     EXPECT_EQ(textAt(copy.parray, 0), OLESTR("kept"));
     EXPECT_EQ(VariantClear(&copy), S_OK);
     EXPECT_EQ(copy.vt, VT_EMPTY);
+}
+
+// Limits of our layer: one dimension only, and no vector whose size does not fit 32 bits.
+TEST(SafeArray, RefusesSeveralDimensionsAndOversizedVectors) {
+    SKIP_ON_WINDOWS("Windows makes arrays of several dimensions, and Wine a vector of 2^31-1 "
+                    "VARIANTs (its byte size wraps around)");
+    SAFEARRAYBOUND two[2] = {{2, 0}, {2, 0}};
+    EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 2, two), nullptr);
+    EXPECT_EQ(SafeArrayCreateVector(VT_VARIANT, 0, 0x7FFFFFFF), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/on_windows.h"
 #include "platform/com_base.h"
 #include "platform/ole_auto.h"
 
@@ -104,7 +105,7 @@ TEST(Variant, ClearFreesAnOwnedBstrButNotAReferencedOne) {
 }
 
 TEST(Variant, ClearRejectsUnknownTypesAndLeavesThemAlone) {
-    for (int vt : {15, 24, 36, 0x0FFF, 0x1000 | VT_I4, 0x8000 | VT_I4}) {
+    for (int vt : {15, 24, 0x0FFF, 0x1000 | VT_I4, 0x8000 | VT_I4}) {
         SCOPED_TRACE(vt);
         VARIANT value;
         VariantInit(&value);
@@ -124,6 +125,19 @@ TEST(Variant, ClearRejectsUnknownTypesAndLeavesThemAlone) {
         EXPECT_EQ(VariantClear(&value), S_OK);
         EXPECT_EQ(value.vt, VT_EMPTY);
     }
+}
+
+// VT_RECORD (36): Windows clears a record through its IRecordInfo; our layer has no records, and
+// the library makes none.
+TEST(Variant, ClearRefusesRecords) {
+    SKIP_ON_WINDOWS("Windows clears records through their IRecordInfo");
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = 36;
+    value.lVal = 7;
+    EXPECT_EQ(VariantClear(&value), DISP_E_BADVARTYPE);
+    EXPECT_EQ(value.vt, 36);
+    EXPECT_EQ(value.lVal, 7);
 }
 
 TEST(Variant, CopyOfBstrIsIndependentAndKeepsEveryByte) {
@@ -149,9 +163,13 @@ TEST(Variant, CopyOfBstrIsIndependentAndKeepsEveryByte) {
     VariantInit(&nullText);
     nullText.vt = VT_BSTR;
     nullText.bstrVal = nullptr;
+    // A null text copies as an empty one of its own, as in Wine's oleaut32.
     ASSERT_EQ(VariantCopy(&target, &nullText), S_OK);
     EXPECT_EQ(target.vt, VT_BSTR);
-    EXPECT_EQ(target.bstrVal, nullptr);
+    ASSERT_NE(target.bstrVal, nullptr);
+    EXPECT_EQ(SysStringByteLen(target.bstrVal), 0u);
+    EXPECT_EQ(target.bstrVal[0], 0);
+    EXPECT_EQ(VariantClear(&target), S_OK);
 }
 
 TEST(Variant, CopyBalancesReferencesAndClearsTheTargetFirst) {
