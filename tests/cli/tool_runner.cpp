@@ -59,9 +59,10 @@ std::string quoted(const std::string& word) {
 
 HANDLE inheritedFile(const std::string& path, bool writing) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE file =
-        CreateFileA(path.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ,
-                    &inherit, writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
+                                    FILE_SHARE_READ, &inherit,
+                                    writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
     return file;
 }
@@ -69,7 +70,9 @@ HANDLE inheritedFile(const std::string& path, bool writing) {
 int runChild(const std::vector<std::string>& words, const std::string& in, const std::string& out,
              const std::string& err) {
     std::string commandLine;
-    for (const std::string& word : words) commandLine += (commandLine.empty() ? "" : " ") + quoted(word);
+    for (const std::string& word : words) {
+        commandLine += (commandLine.empty() ? "" : " ") + quoted(word);
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -77,8 +80,8 @@ int runChild(const std::vector<std::string>& words, const std::string& in, const
     startup.hStdOutput = inheritedFile(out, true);
     startup.hStdError = inheritedFile(err, true);
     PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessA(ZENTREL_TOOL_PATH, commandLine.data(), nullptr, nullptr, TRUE,
-                                        0, nullptr, nullptr, &startup, &child);
+    const BOOL started = CreateProcessA(ZENTREL_TOOL_PATH, commandLine.data(), nullptr, nullptr,
+                                        TRUE, 0, nullptr, nullptr, &startup, &child);
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);

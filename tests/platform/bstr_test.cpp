@@ -9,6 +9,8 @@
 
 namespace {
 
+using OleString = std::basic_string<OLECHAR>;
+
 // The 32-bit byte length that the layout places just before the text.
 uint32_t prefixOf(BSTR text) {
     uint32_t length = 0;
@@ -17,14 +19,14 @@ uint32_t prefixOf(BSTR text) {
 }
 
 TEST(Bstr, AllocStringStoresByteLengthPrefixAndTerminator) {
-    const std::basic_string<OLECHAR> text = OLESTR("h\u00e9llo \U0001F600");
+    const OleString text = OLESTR("h\u00e9llo \U0001F600");
     BSTR value = SysAllocString(text.c_str());
     ASSERT_NE(value, nullptr);
     EXPECT_NE(static_cast<const void*>(value), static_cast<const void*>(text.c_str()));
     EXPECT_EQ(prefixOf(value), text.size() * 2);
     EXPECT_EQ(SysStringLen(value), text.size());
     EXPECT_EQ(SysStringByteLen(value), text.size() * 2);
-    EXPECT_EQ(std::basic_string<OLECHAR>(value, text.size()), text);
+    EXPECT_EQ(OleString(value, text.size()), text);
     EXPECT_EQ(value[text.size()], OLESTR('\0'));
     SysFreeString(value);
 }
@@ -34,7 +36,7 @@ TEST(Bstr, AllocStringLenKeepsEmbeddedZerosAndZeroFillsWithoutText) {
     BSTR copied = SysAllocStringLen(source, 3);
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(SysStringLen(copied), 3u);
-    EXPECT_EQ(std::basic_string<OLECHAR>(copied, 3), std::basic_string<OLECHAR>(source, 3));
+    EXPECT_EQ(OleString(copied, 3), OleString(source, 3));
     EXPECT_EQ(copied[3], OLESTR('\0'));  // terminated even though the source continues
 
     BSTR blank = SysAllocStringLen(nullptr, 5);

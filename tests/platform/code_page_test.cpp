@@ -10,16 +10,18 @@
 
 namespace {
 
-std::basic_string<OLECHAR> decode(const std::string& bytes, UINT codePage = CP_UTF8) {
+using OleString = std::basic_string<OLECHAR>;
+
+OleString decode(const std::string& bytes, UINT codePage = CP_UTF8) {
     const int length = static_cast<int>(bytes.size());
     const int needed = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-    std::basic_string<OLECHAR> text(static_cast<std::size_t>(needed), OLESTR('?'));
+    OleString text(static_cast<std::size_t>(needed), OLESTR('?'));
     const int written = MultiByteToWideChar(codePage, 0, bytes.data(), length, text.data(), needed);
     EXPECT_EQ(written, needed) << "the sizing call must predict the conversion";
     return text;
 }
 
-std::string encode(const std::basic_string<OLECHAR>& text, UINT codePage = CP_UTF8) {
+std::string encode(const OleString& text, UINT codePage = CP_UTF8) {
     const int length = static_cast<int>(text.size());
     const int needed =
         WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
@@ -33,7 +35,7 @@ std::string encode(const std::basic_string<OLECHAR>& text, UINT codePage = CP_UT
 struct DecodeCase {
     const char* name;
     std::string bytes;
-    std::basic_string<OLECHAR> text;
+    OleString text;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     CodePage, Utf8Decoding,
     testing::Values(
         DecodeCase{"Ascii", "abc", OLESTR("abc")},
-        DecodeCase{"EmbeddedNul", std::string("a\0b", 3), std::basic_string<OLECHAR>(OLESTR("a\0b"), 3)},
+        DecodeCase{"EmbeddedNul", std::string("a\0b", 3), OleString(OLESTR("a\0b"), 3)},
         DecodeCase{"TwoBytes", "\xC3\xA9", OLESTR("\u00E9")},
         DecodeCase{"ThreeBytes", "\xE2\x82\xAC", OLESTR("\u20AC")},
         DecodeCase{"LargestThreeBytes", "\xEF\xBF\xBF", OLESTR("\uFFFF")},
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EncodeCase {
     const char* name;
-    std::basic_string<OLECHAR> text;
+    OleString text;
     std::string bytes;
 };
 
@@ -107,18 +109,20 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"LoneHighBeforeAscii", OLESTR("\xD800") "A", "\xEF\xBF\xBD" "A"},
         EncodeCase{"LoneLow", OLESTR("\xDC00"), "\xEF\xBF\xBD"},
         EncodeCase{"ReversedPair", OLESTR("\xDC00\xD800"), "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        EncodeCase{"EmbeddedNul", std::basic_string<OLECHAR>(OLESTR("a\0b"), 3), std::string("a\0b", 3)}),
+        EncodeCase{"EmbeddedNul", OleString(OLESTR("a\0b"), 3), std::string("a\0b", 3)}),
     [](const testing::TestParamInfo<EncodeCase>& entry) { return entry.param.name; });
 
 TEST(CodePage, TerminatedSourceConvertsAndCountsTheTerminator) {
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "h\xE2\x82\xAC", -1, nullptr, 0), 3);
     OLECHAR wide[3] = {OLESTR('?'), OLESTR('?'), OLESTR('?')};
     ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "h\xE2\x82\xAC", -1, wide, 3), 3);
-    EXPECT_EQ(std::basic_string<OLECHAR>(wide, 3), std::basic_string<OLECHAR>(OLESTR("h\u20AC\0"), 3));
+    EXPECT_EQ(OleString(wide, 3), OleString(OLESTR("h\u20AC\0"), 3));
 
-    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("h\u20AC"), -1, nullptr, 0, nullptr, nullptr), 5);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("h\u20AC"), -1, nullptr, 0, nullptr, nullptr),
+              5);
     char narrow[5] = {'?', '?', '?', '?', '?'};
-    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("h\u20AC"), -1, narrow, 5, nullptr, nullptr), 5);
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("h\u20AC"), -1, narrow, 5, nullptr, nullptr),
+              5);
     EXPECT_EQ(std::string(narrow, 5), std::string("h\xE2\x82\xAC\0", 5));
 }
 
@@ -172,7 +176,8 @@ TEST(CodePage, OtherPagesAreUnsupported) {
     for (UINT codePage : {1u, 437u, 1252u, 65000u}) {
         SCOPED_TRACE(codePage);
         EXPECT_EQ(MultiByteToWideChar(codePage, 0, "abc", 3, wide, 4), 0);
-        EXPECT_EQ(WideCharToMultiByte(codePage, 0, OLESTR("abc"), 3, narrow, 4, nullptr, nullptr), 0);
+        EXPECT_EQ(WideCharToMultiByte(codePage, 0, OLESTR("abc"), 3, narrow, 4, nullptr, nullptr),
+                  0);
     }
 }
 
@@ -182,12 +187,14 @@ TEST(CodePage, UnconvertibleUnitsAnswerAsTheAnsiPageDoes) {
     char narrow[8] = {};
     BOOL usedDefault = FALSE;
 #ifdef _WIN32
-    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, OLESTR("\xD800z"), 2, narrow, 8, "?", &usedDefault), 2);
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, OLESTR("\xD800z"), 2, narrow, 8, "?", &usedDefault),
+              2);
     EXPECT_EQ(usedDefault, TRUE);
     EXPECT_EQ(std::string(narrow, 2), "?z");
 #else
     usedDefault = TRUE;
-    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, OLESTR("\xD800z"), 2, narrow, 8, "?", &usedDefault), 4);
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, OLESTR("\xD800z"), 2, narrow, 8, "?", &usedDefault),
+              4);
     EXPECT_EQ(usedDefault, FALSE);
     EXPECT_EQ(std::string(narrow, 4), "\xEF\xBF\xBDz");
 #endif

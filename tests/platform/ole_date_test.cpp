@@ -16,6 +16,8 @@
 
 namespace {
 
+using OleString = std::basic_string<OLECHAR>;
+
 std::string hex(HRESULT result) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
@@ -29,13 +31,13 @@ std::string exactText(double value) {
 }
 
 // The table holds UTF-8; the functions take UTF-16.
-std::basic_string<OLECHAR> widen(const std::string& bytes) {
+OleString widen(const std::string& bytes) {
     if (bytes.empty()) {
         return {};
     }
     const int length = static_cast<int>(bytes.size());
     const int needed = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-    std::basic_string<OLECHAR> text(static_cast<std::size_t>(needed), OLESTR('\0'));
+    OleString text(static_cast<std::size_t>(needed), OLESTR('\0'));
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), needed);
     return text;
 }
@@ -57,7 +59,7 @@ std::string formatted(double value, HRESULT& result) {
     return bytes;
 }
 
-HRESULT parse(const std::basic_string<OLECHAR>& text, DATE& value) {
+HRESULT parse(const OleString& text, DATE& value) {
     // mingw-w64 declares the text not const; it is only read.
     return VarDateFromStr(const_cast<OLECHAR*>(text.c_str()), LOCALE_USER_DEFAULT, 0, &value);
 }
@@ -192,7 +194,7 @@ void checkFormatRow(const ReferenceRow& row, HRESULT expected) {
 
 void checkParseRow(const ReferenceRow& row, HRESULT expected) {
     constexpr DATE kUntouched = 12345.678;
-    const std::basic_string<OLECHAR> text = widen(row.input);
+    const OleString text = widen(row.input);
     DATE value = kUntouched;
     const HRESULT result =
         VarDateFromStr(row.nullInput ? nullptr : const_cast<OLECHAR*>(text.c_str()),
@@ -397,7 +399,7 @@ TEST(OleDate, TextsWithoutAYearTakeTheCurrentYear) {
 
 struct ParseCase {
     const char* name;
-    std::basic_string<OLECHAR> text;
+    OleString text;
     HRESULT result;
     double value;
 };
@@ -420,8 +422,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HugeMonth", OLESTR("99999999999999999999/1/2000"), DISP_E_TYPEMISMATCH, 0.0},
         ParseCase{"HugeYear", OLESTR("1/1/99999999999999999999"), DISP_E_TYPEMISMATCH, 0.0},
         ParseCase{"HugeHour", OLESTR("99999999999999999999:00"), DISP_E_TYPEMISMATCH, 0.0},
-        ParseCase{"ManyTokens", std::basic_string<OLECHAR>(200, OLESTR('-')) + OLESTR("1/1/2000"), DISP_E_TYPEMISMATCH, 0.0},
-        ParseCase{"ManyBlanks", std::basic_string<OLECHAR>(200, OLESTR(' ')) + OLESTR("1/1/2000"), S_OK, 36526.0},
+        ParseCase{"ManyTokens", OleString(200, OLESTR('-')) + OLESTR("1/1/2000"), DISP_E_TYPEMISMATCH, 0.0},
+        ParseCase{"ManyBlanks", OleString(200, OLESTR(' ')) + OLESTR("1/1/2000"), S_OK, 36526.0},
         ParseCase{"LoneSurrogate", OLESTR("1/1/2000 \xD800"), DISP_E_TYPEMISMATCH, 0.0},
         ParseCase{"Empty", OLESTR(""), DISP_E_TYPEMISMATCH, 0.0}),
     [](const testing::TestParamInfo<ParseCase>& entry) { return entry.param.name; });

@@ -9,6 +9,8 @@
 
 namespace {
 
+using OleString = std::basic_string<OLECHAR>;
+
 class CountingUnknown final : public IUnknown {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
@@ -28,11 +30,11 @@ VARIANT textValue(const OLECHAR* text) {
     return value;
 }
 
-std::basic_string<OLECHAR> textAt(SAFEARRAY* array, LONG index) {
+OleString textAt(SAFEARRAY* array, LONG index) {
     VARIANT element;
     EXPECT_EQ(SafeArrayGetElement(array, &index, &element), S_OK);
     EXPECT_EQ(element.vt, VT_BSTR);
-    std::basic_string<OLECHAR> text(element.bstrVal, SysStringLen(element.bstrVal));
+    OleString text(element.bstrVal, SysStringLen(element.bstrVal));
     VariantClear(&element);
     return text;
 }
