@@ -127,11 +127,7 @@ TEST(CodePage, TerminatedSourceConvertsAndCountsTheTerminator) {
 }
 
 TEST(CodePage, TooSmallTargetFails) {
-    SKIP_ON_WINDOWS("Wine converts the part that fits, splitting a surrogate pair, where Windows "
-                    "documents failure (ERROR_INSUFFICIENT_BUFFER)");
     OLECHAR wide[4] = {};
-    // The surrogate pair needs two units, so three do not hold "ab" plus U+1F600.
-    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab\xF0\x9F\x98\x80", 6, wide, 3), 0);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab\xF0\x9F\x98\x80", 6, wide, 4), 4);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, wide, 3), 0);  // no room for the NUL
 
@@ -140,13 +136,25 @@ TEST(CodePage, TooSmallTargetFails) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("\u20AC"), 1, narrow, 3, nullptr, nullptr), 3);
 }
 
-TEST(CodePage, InvalidArgumentsFail) {
+// The surrogate pair needs two units, so three do not hold "ab" plus U+1F600.
+TEST(CodePage, ATargetWithoutRoomForASurrogatePairFails) {
+    SKIP_ON_WINDOWS("Wine converts the part that fits, splitting the pair, where Windows "
+                    "documents failure (ERROR_INSUFFICIENT_BUFFER)");
+    OLECHAR wide[4] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab\xF0\x9F\x98\x80", 6, wide, 3), 0);
+}
+
+TEST(CodePage, ASourceLengthBelowMinusOneFails) {
     SKIP_ON_WINDOWS("Wine takes any negative source length as -1; Windows documents -1 alone");
+    OLECHAR wide[4] = {};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -2, wide, 4), 0);
+}
+
+TEST(CodePage, InvalidArgumentsFail) {
     OLECHAR wide[4] = {};
     char narrow[4] = {};
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 0, wide, 4), 0);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, nullptr, 3, wide, 4), 0);
-    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -2, wide, 4), 0);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, wide, -1), 0);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, nullptr, 4), 0);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, OLESTR("abc"), 0, narrow, 4, nullptr, nullptr), 0);
