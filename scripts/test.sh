@@ -3,7 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
-bash scripts/setup.sh
+case "$preset" in
+  windows-*) bash scripts/setup-windows.sh ;;
+  *) bash scripts/setup.sh ;;
+esac
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-ctest --preset "$preset"
+case "$preset" in
+  windows-*) bash scripts/wine/ctest.sh "$preset" ;;
+  *) ctest --preset "$preset" ;;
+esac

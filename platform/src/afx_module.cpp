@@ -1,6 +1,8 @@
 #include "platform/afx_module.h"
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include <array>
 #include <mutex>
@@ -31,9 +33,7 @@ constexpr size_t kDetachProcs = 16;
 std::mutex detachProcsLock;
 std::array<AFX_THREAD_DETACH_PROC, kDetachProcs> detachProcs{};
 
-// Runs from the thread-specific value's destructor: after the thread's C++ thread-local
-// objects are destroyed, before its thread-local storage is freed.
-void notifyThreadDetach(void* /*value*/) {
+void runThreadDetachProcs() noexcept {
     std::array<AFX_THREAD_DETACH_PROC, kDetachProcs> procs;
     {
         const std::lock_guard<std::mutex> hold(detachProcsLock);
@@ -42,6 +42,35 @@ void notifyThreadDetach(void* /*value*/) {
     for (AFX_THREAD_DETACH_PROC proc : procs) {
         if (proc != nullptr) proc();
     }
+}
+
+#ifdef _WIN32
+
+// The loader's thread detach, for an executable as for a DLL: a TLS callback of the module the
+// framework's support is linked into. Its section sorts before the one of winpthread's, whose
+// callback frees the thread's emulated thread-local storage, so a procedure still finds it on
+// threads the system started. (Threads that winpthread started free that storage when their
+// function returns, before any detach.)
+void NTAPI onTlsCallback(PVOID /*module*/, DWORD reason, PVOID /*reserved*/) {
+    if (reason == DLL_THREAD_DETACH) runThreadDetachProcs();
+}
+
+// Every thread is watched: the loader calls every module for every thread.
+void watchThreadDetach(ThreadModuleState& /*thread*/) noexcept {}
+
+}  // namespace
+
+extern "C" __attribute__((section(".CRT$XLE"), used))
+const PIMAGE_TLS_CALLBACK winplatThreadDetachCallback = &onTlsCallback;
+
+namespace {
+
+#else
+
+// Runs from the thread-specific value's destructor: after the thread's C++ thread-local
+// objects are destroyed, before its thread-local storage is freed.
+void notifyThreadDetach(void* /*value*/) {
+    runThreadDetachProcs();
 }
 
 // Never deleted: a thread may end at any time while the process runs.
@@ -60,6 +89,8 @@ void watchThreadDetach(ThreadModuleState& thread) noexcept {
     static char marker;
     pthread_setspecific(detachKey(), &marker);
 }
+
+#endif
 
 }  // namespace
 

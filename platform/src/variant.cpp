@@ -121,8 +121,9 @@ HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source) {
         target->parray = arrayCopy;
         return S_OK;
     }
-    if (source->vt == VT_BSTR && source->bstrVal != nullptr) {
-        // By bytes, so that embedded zeros and an odd byte length survive the copy.
+    if (source->vt == VT_BSTR) {
+        // By bytes, so that embedded zeros and an odd byte length survive the copy; a null
+        // text copies as an empty one, as Windows' oleaut32 does.
         BSTR copy = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source->bstrVal),
                                           SysStringByteLen(source->bstrVal));
         if (copy == nullptr) {

@@ -45,6 +45,11 @@ bool readPlainDecimal(const char* text, double& value, char** end) {
 double strtodC(const char* text, char** end) {
     double value = 0;
     if (readPlainDecimal(text, value, end)) return value;
+#ifdef _WIN32
+    static const _locale_t c = _create_locale(LC_ALL, "C");
+    return _strtod_l(text, end, c);
+#else
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return strtod_l(text, end, c);
+#endif
 }

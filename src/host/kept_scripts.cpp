@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/thread_pointer.h"
 #include "binding/parameter_table.h"
 #include "frontend/script_context.h"
 #include "interp/code.h"
@@ -91,22 +92,23 @@ private:
     std::vector<KeptScript> scripts_;
 };
 
-// Trivially destructible: nothing runs when the thread's storage goes. The module frame frees
-// what it points to (releaseKeptScriptStore).
-thread_local KeptScriptStore* threadStore = nullptr;
-thread_local ScriptContext* recycledContext = nullptr;
+// Plain pointers: nothing runs when the thread's storage goes. The module frame frees what they
+// point to (releaseKeptScriptStore).
+using ThreadStore = ThreadPointer<KeptScriptStore>;
+using RecycledContext = ThreadPointer<ScriptContext>;
 
 // May throw std::bad_alloc.
 KeptScriptStore& storeOfThisThread() {
-    if (threadStore == nullptr) threadStore = new KeptScriptStore;
-    return *threadStore;
+    if (ThreadStore::get() == nullptr) ThreadStore::set(new KeptScriptStore);
+    return *ThreadStore::get();
 }
 
 }  // namespace
 
 ScriptContext* takeKeptScript(const ScriptKey& key) {
-    if (key.text == nullptr || threadStore == nullptr) return nullptr;
-    return threadStore->take(key);
+    KeptScriptStore* const store = ThreadStore::get();
+    if (key.text == nullptr || store == nullptr) return nullptr;
+    return store->take(key);
 }
 
 void keepScript(ScriptContext* context, const ScriptKey& key) {
@@ -131,9 +133,9 @@ void keepScript(ScriptContext* context, const ScriptKey& key) {
 }
 
 ScriptContext* newScriptContext() {
-    ScriptContext* context = recycledContext;
+    ScriptContext* context = RecycledContext::get();
     if (context != nullptr) {
-        recycledContext = nullptr;
+        RecycledContext::set(nullptr);
         return context;
     }
     context = new ScriptContext;
@@ -142,20 +144,20 @@ ScriptContext* newScriptContext() {
 }
 
 void releaseKeptScript(ScriptContext* context) {
-    if (recycledContext == nullptr) {
+    if (RecycledContext::get() == nullptr) {
         recycleContext(*context);
-        recycledContext = context;
+        RecycledContext::set(context);
         return;
     }
     freeContext(context);
 }
 
 void releaseKeptScriptStore() {
-    KeptScriptStore* store = threadStore;
-    threadStore = nullptr;
+    KeptScriptStore* store = ThreadStore::get();
+    ThreadStore::set(nullptr);
     delete store;
-    ScriptContext* recycled = recycledContext;
-    recycledContext = nullptr;
+    ScriptContext* recycled = RecycledContext::get();
+    RecycledContext::set(nullptr);
     if (recycled != nullptr) freeContext(recycled);
 }
 

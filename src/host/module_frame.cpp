@@ -51,17 +51,18 @@ AFX_DLL_ATTACH(theApp)
 
 ZENTREL_EXPORT void SetModeKeltrax(void) { setDefaultKeltraxMode(); }
 
-ZENTREL_EXPORT HRESULT DllCanUnloadNow(void) {
+ZENTREL_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow(void) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return AfxDllCanUnloadNow();
 }
 
-ZENTREL_EXPORT HRESULT DllGetClassObject(REFCLSID classId, REFIID iid, void** object) {
+ZENTREL_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classId, REFIID iid,
+                                                       void** object) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return AfxDllGetClassObject(classId, iid, object);
 }
 
-ZENTREL_EXPORT HRESULT DllRegisterServer(void) {
+ZENTREL_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer(void) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     COleObjectFactory::UpdateRegistryAll(TRUE);
     return S_OK;

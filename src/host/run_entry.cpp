@@ -19,7 +19,8 @@
 
 namespace {
 
-using TextGetter = HRESULT (ICalcParameter::*)(BSTR*);
+// The COM methods' own convention: on 32-bit Windows a pointer to one is a different type.
+using TextGetter = HRESULT (STDMETHODCALLTYPE ICalcParameter::*)(BSTR*);
 
 void hostText(ICalcParameter* parameter, TextGetter getter, std::string& out) {
     BstrHolder text;

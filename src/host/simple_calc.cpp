@@ -72,7 +72,7 @@ int32_t parseIntoHandle(ICalculation* calculation, const char* script, uint8_t t
 void readError(ICalculation* calculation, int32_t* position, char* message, int32_t* length) {
     LONG errorPosition = 0;
     calculation->get_ErrorPosition(&errorPosition);
-    setOut(position, errorPosition);
+    setOut(position, static_cast<int32_t>(errorPosition));
     BstrHolder text;
     calculation->get_ErrorMessage(text.out());
     const std::string narrow = ansiFromBstr(text.get());

@@ -24,6 +24,19 @@ TESSORA_API TessoraStandInCounters TessoraStandInGetCounters(void);
 /* When set, DaInitialize fails (returns 0) until cleared. */
 TESSORA_API void TessoraStandInFailInitialize(int32_t fail);
 
+/* --- Field conversions (kept across TessoraStandInReset) --- */
+
+/* A hook stands before I2ASCIIDB or ASCIIDB2I: the call passes it its own arguments first, and
+ * the hook either answers it (returns nonzero: the call does nothing more, not even log itself)
+ * or lets it go on (0). So a test sees and shapes the conversions the library asks for, which
+ * the stand-in otherwise writes as plain decimals whatever the field's format. Null removes it. */
+typedef int32_t (*TessoraStandInWriteHook)(int32_t rec, int32_t tag, int32_t value, char* text,
+                                           int32_t size, int16_t* length, ERRSTAT* st);
+typedef int32_t (*TessoraStandInReadHook)(int32_t rec, int32_t tag, const char* text,
+                                          int32_t length, int32_t* value, ERRSTAT* st);
+TESSORA_API void TessoraStandInSetFieldConversionHooks(TessoraStandInWriteHook write,
+                                                       TessoraStandInReadHook read);
+
 /* --- Servers --- */
 
 /* Forgets every server, alias, selection, fault, call log and misuse record, and puts the

@@ -2,6 +2,7 @@
 // select list converts between an index and its select text (0 and the empty text being "none
 // selected"); every other field, and every call with no server chosen, reads and writes plain
 // decimal integers.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,9 @@ using namespace tessora;
 namespace {
 
 constexpr int32_t kTextBuffer = 600;
+
+std::atomic<TessoraStandInWriteHook> writeHook{nullptr};
+std::atomic<TessoraStandInReadHook> readHook{nullptr};
 
 bool isBlank(char c) { return c == ' '; }
 
@@ -97,8 +101,16 @@ void ASCII2LONG(const char* text, int32_t length, int32_t base, int32_t* value, 
     *error = ok ? 0 : 1;
 }
 
+void TessoraStandInSetFieldConversionHooks(TessoraStandInWriteHook write,
+                                           TessoraStandInReadHook read) {
+    writeHook.store(write);
+    readHook.store(read);
+}
+
 void ASCIIDB2I(int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value,
                ERRSTAT* st) {
+    const TessoraStandInReadHook hook = readHook.load();
+    if (hook != nullptr && hook(rec, tag, text, length, value, st) != 0) return;
     Call call("ASCIIDB2I", {num(rec), num(tag), tessora::text(text, length), num(length)});
     const bool given = call.require(value, "value") && call.require(st, "status block") &&
                        call.expect(length >= 0, "negative text length") &&
@@ -116,6 +128,8 @@ void ASCIIDB2I(int32_t rec, int32_t tag, const char* text, int32_t length, int32
 
 void I2ASCIIDB(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size, int16_t* length,
                ERRSTAT* st) {
+    const TessoraStandInWriteHook hook = writeHook.load();
+    if (hook != nullptr && hook(rec, tag, value, text, size, length, st) != 0) return;
     Call call("I2ASCIIDB", {num(rec), num(tag), num(value), num(size)});
     const bool given = call.require(text, "text") && call.require(length, "length") &&
                        call.require(st, "status block");

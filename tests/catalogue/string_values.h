@@ -17,7 +17,7 @@ public:
         VariantInit(&value_);
         value_.vt = VT_BSTR;
         const int size = static_cast<int>(text.size());
-        std::u16string wide(text.size(), u'\0');
+        std::basic_string<OLECHAR> wide(text.size(), OLESTR('\0'));
         const int length = size == 0 ? 0
                                      : MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), size,
                                                            wide.data(), size);

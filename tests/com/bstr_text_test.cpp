@@ -24,18 +24,18 @@ std::string throughCodePage(const OleText& text) {
 // shorter one, as the values' texts are from run to run.
 TEST(BstrText, NarrowingAgreesWithTheCodePageWhateverTheTextAndTheBufferHeld) {
     const OleText texts[] = {
-        u"",
-        u"A",
-        u"\x7F",
-        u"\x80",
-        u"caf\u00E9",
-        u"\u00E9t\u00E9",
-        u"\u0141",  // its low byte is 'A': a unit past ASCII must not narrow to it
-        u"x\u0100y",
-        OleText(u"a\0b", 3),
-        u"\xD800",  // a lone surrogate
-        OleText(40, u'm'),
-        OleText(20, u'm') + u"\u00E9" + OleText(20, u'n'),
+        OLESTR(""),
+        OLESTR("A"),
+        OLESTR("\x7F"),
+        OLESTR("\x80"),
+        OLESTR("caf\u00E9"),
+        OLESTR("\u00E9t\u00E9"),
+        OLESTR("\u0141"),  // its low byte is 'A': a unit past ASCII must not narrow to it
+        OLESTR("x\u0100y"),
+        OleText(OLESTR("a\0b"), 3),
+        OLESTR("\xD800"),  // a lone surrogate
+        OleText(40, OLESTR('m')),
+        OleText(20, OLESTR('m')) + OLESTR("\u00E9") + OleText(20, OLESTR('n')),
     };
     const std::string previous[] = {"", std::string(64, 'p'), "q"};
     for (const OleText& text : texts) {

@@ -3,10 +3,12 @@
 // texts, and after each run, success or failure, no reference taken left outstanding.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "host/run_test_helpers.h"
 #include "hostkit/automation_host.h"
+#include "support/on_windows.h"
 
 namespace {
 
@@ -221,9 +223,24 @@ struct FailureCase {
     const char* message;
 };
 
+void expectReports(std::initializer_list<FailureCase> cases) {
+    for (const FailureCase& c : cases) {
+        Objects objects;
+        objects.failing->way = c.way;
+        objects.failing->failure = c.result;
+        FailingObject::resetDeferredFillIns();
+        ScriptRun run(c.script, [&](FakeCalculation& host) { objects.hand(host); });
+        EXPECT_EQ(run.message(), c.message) << c.script;
+        const bool deferred = c.way == FailingObject::Way::Deferred ||
+                              c.way == FailingObject::Way::DeferredNothing;
+        EXPECT_EQ(FailingObject::deferredFillIns(), deferred ? 1 : 0) << c.script;
+        objects.expectNothingOutstanding(c.script);
+    }
+}
+
 TEST(AutomationCalls, ReportAnObjectsFailuresInItsOwnWords) {
     using Way = FailingObject::Way;
-    const FailureCase cases[] = {
+    expectReports({
         {Way::Exception, S_OK, "X = FAIL.M\n",
          "Error reading property \"M\": The host object failed at line 1"},
         {Way::Exception, S_OK, "FAIL.M = 1\n",
@@ -237,6 +254,13 @@ TEST(AutomationCalls, ReportAnObjectsFailuresInItsOwnWords) {
         {Way::Result, DISP_E_OVERFLOW, "FAIL[1] = 2\n",
          "Error getting array property \"<default>\": DISP_E_OVERFLOW: One of the arguments in "
          "rgvarg could not be coerced to the specified type. at line 1"},
+    });
+}
+
+TEST(AutomationCalls, TrapAnObjectsExceptions) {
+    SKIP_ON_WINDOWS(ZENTREL_NO_CROSS_MODULE_EXCEPTIONS);
+    using Way = FailingObject::Way;
+    expectReports({
         {Way::ThrowRuntimeError, S_OK, "X = FAIL.M\n",
          "Trapped exception while executing property get at line 1"},
         {Way::ThrowInt, S_OK, "FAIL.M = OBJ\n",
@@ -245,18 +269,7 @@ TEST(AutomationCalls, ReportAnObjectsFailuresInItsOwnWords) {
          "Trapped exception while executing method call at line 1"},
         {Way::ThrowRuntimeError, S_OK, "FAIL.M(1, 2)\n",
          "Trapped exception while executing property get at line 1"},
-    };
-    for (const FailureCase& c : cases) {
-        Objects objects;
-        objects.failing->way = c.way;
-        objects.failing->failure = c.result;
-        FailingObject::resetDeferredFillIns();
-        ScriptRun run(c.script, [&](FakeCalculation& host) { objects.hand(host); });
-        EXPECT_EQ(run.message(), c.message) << c.script;
-        const bool deferred = c.way == Way::Deferred || c.way == Way::DeferredNothing;
-        EXPECT_EQ(FailingObject::deferredFillIns(), deferred ? 1 : 0) << c.script;
-        objects.expectNothingOutstanding(c.script);
-    }
+    });
 }
 
 // An object's property in a formula's output position binds as a target, and receives

@@ -4,12 +4,14 @@
 // behind.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <regex>
 #include <string>
 
 #include "host/run_test_helpers.h"
 #include "hostkit/automation_host.h"
 #include "hostkit/fault_plan.h"
+#include "support/on_windows.h"
 
 namespace {
 
@@ -72,7 +74,8 @@ Outcome runWith(FaultPlan& plan) {
     return outcome;
 }
 
-TEST(HostFaults, EveryCallOfFormulasAndObjectsMayFail) {
+// Makes every call of the clean run fail in turn, each way.
+void failEveryCall(std::initializer_list<FaultPlan::Way> ways) {
     FaultPlan counting;
     const Outcome clean = runWith(counting);
     ASSERT_EQ(clean.message, "");
@@ -82,8 +85,7 @@ TEST(HostFaults, EveryCallOfFormulasAndObjectsMayFail) {
     ASSERT_GT(calls, 50);
     // A script error's report: one of the library's texts, and the line.
     const std::regex reported(".* at line [0-9]+");
-    for (FaultPlan::Way way :
-         {FaultPlan::Way::Fail, FaultPlan::Way::GiveNothing, FaultPlan::Way::Throw}) {
+    for (FaultPlan::Way way : ways) {
         for (long n = 1; n <= calls; ++n) {
             FaultPlan plan;
             plan.failAt = n;
@@ -97,6 +99,15 @@ TEST(HostFaults, EveryCallOfFormulasAndObjectsMayFail) {
             EXPECT_EQ(outcome.instancesLeft, 0) << where;
         }
     }
+}
+
+TEST(HostFaults, EveryCallOfFormulasAndObjectsMayFail) {
+    failEveryCall({FaultPlan::Way::Fail, FaultPlan::Way::GiveNothing});
+}
+
+TEST(HostFaults, EveryCallOfFormulasAndObjectsMayThrow) {
+    SKIP_ON_WINDOWS(ZENTREL_NO_CROSS_MODULE_EXCEPTIONS);
+    failEveryCall({FaultPlan::Way::Throw});
 }
 
 }  // namespace

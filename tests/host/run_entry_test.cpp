@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "support/ansi_text.h"
 #include "host/run_test_helpers.h"
 #include "support/field_conversions.h"
 
@@ -194,7 +195,7 @@ class HostConversions : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(HostConversions, ArriveAsTheirTypeAndGoBackAsTheirVariant) {
     auto* object = new Dispatch;
     Referenced referenced;
-    referenced.text = SysAllocString(u"caf\u00e9");
+    referenced.text = SysAllocString(OLESTR("caf\u00e9"));
     referenced.object = object;
     {
         ScriptRun run("OUT = IN", [&](auto& host) {
@@ -225,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"I4", VT_I4, "I4:-70000"}, ConversionCase{"UI1", VT_UI1, "I4:200"},
         ConversionCase{"R4", VT_R4, "R4:2.5"}, ConversionCase{"R8", VT_R8, "R8:0.1"},
         ConversionCase{"Date", VT_DATE, "DATE:45000.75"},
-        ConversionCase{"Bstr", VT_BSTR, "BSTR:caf\xC3\xA9"},
+        ConversionCase{"Bstr", VT_BSTR, "BSTR:caf" ANSI_E_ACUTE},
         ConversionCase{"Dispatch", VT_DISPATCH, "VT:9"},
         ConversionCase{"Bool", VT_BOOL, "EMPTY"}, ConversionCase{"Null", VT_NULL, "EMPTY"},
         ConversionCase{"Currency", VT_CY, "EMPTY"}, ConversionCase{"Error", VT_ERROR, "EMPTY"},

@@ -51,7 +51,7 @@ public:
         const VARIANT& v = held.value;
         switch (v.vt) {
         case VT_EMPTY: return "EMPTY";
-        case VT_I4: std::snprintf(text, sizeof text, "I4:%d", v.lVal); return text;
+        case VT_I4: std::snprintf(text, sizeof text, "I4:%d", static_cast<int>(v.lVal)); return text;
         case VT_R4: std::snprintf(text, sizeof text, "R4:%g", static_cast<double>(v.fltVal)); return text;
         case VT_R8: std::snprintf(text, sizeof text, "R8:%.10g", v.dblVal); return text;
         case VT_DATE: std::snprintf(text, sizeof text, "DATE:%.10g", v.date); return text;

@@ -150,12 +150,12 @@ TEST_F(SimpleCalc, ValuesAreSetAndReadBackByName) {
 
     VARIANT text;
     text.vt = VT_BSTR;
-    text.bstrVal = SysAllocString(u"caf\u00e9");
+    text.bstrVal = SysAllocString(OLESTR("caf\u00e9"));
     EXPECT_EQ(set_param_value(handle, "other", text, -3, 1), 0);
     VariantClear(&text);
     EXPECT_EQ(get_param_value(handle, "other", &value, &status, &level), 0);
     ASSERT_EQ(value.vt, VT_BSTR);
-    EXPECT_EQ(std::u16string(value.bstrVal), u"caf\u00e9");
+    EXPECT_EQ(std::basic_string<OLECHAR>(value.bstrVal), OLESTR("caf\u00e9"));
     VariantClear(&value);
 
     // A type the conversion refuses stores the quality and keeps the value.
@@ -215,7 +215,7 @@ TEST_F(SimpleCalc, ARefusedTypeStoresTheQualityAndKeepsTheValue) {
     number.vt = VT_I4;
     number.lVal = 8;
     ASSERT_EQ(set_param_value(handle, "y", number, -1, 0), 0);
-    BSTR text = SysAllocString(u"t");
+    BSTR text = SysAllocString(OLESTR("t"));
     for (VARTYPE refused : {VARTYPE{VT_BYREF | VT_BSTR}, VARTYPE{VT_NULL}, VARTYPE{VT_ERROR}}) {
         VARIANT value;
         VariantInit(&value);

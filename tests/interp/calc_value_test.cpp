@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/ansi_text.h"
 #include "value/variant_conversion.h"
 #include "hostkit/host_base.h"
 #include "value/calc_value.h"
@@ -213,10 +214,10 @@ TEST(VariantOut, EachTypeHasItsVariant) {
     EXPECT_EQ(out.date, 45000.25);
 
     value.type = Character;
-    value.textValue = "\xC3\xA9t\xC3\xA9";
+    value.textValue = ANSI_E_ACUTE "t" ANSI_E_ACUTE;
     ASSERT_EQ(valueToVariant(value, out), kConversionDone);
     ASSERT_EQ(out.vt, VT_BSTR);
-    EXPECT_EQ(std::u16string(out.bstrVal), u"\u00e9t\u00e9");
+    EXPECT_EQ(std::basic_string<OLECHAR>(out.bstrVal), OLESTR("\u00e9t\u00e9"));
     VariantClear(&out);
 
     value.type = Real;

@@ -204,7 +204,13 @@ TEST(Quality, MapsAndCombines) {
 // Reading a number takes a short path for plain decimals: it must give the very double, and
 // stop at the very character, that the C library's reading does.
 TEST(CNumbers, PlainDecimalsReadAsTheCLibraryReadsThem) {
+#ifdef _WIN32
+    const _locale_t c = _create_locale(LC_ALL, "C");
+    const auto strtod_l = _strtod_l;
+    const auto freelocale = _free_locale;
+#else
     const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+#endif
     std::vector<std::string> texts = {
         "0", "0.0", "-0.0", "+2.5", "5.", ".5", "-.5", "007.250", "0.1", "0.3", "1.7976931348623157",
         "123456789012345", "1234567890123456", "0.0000000000000000000001", "0.00000000000000000000001",

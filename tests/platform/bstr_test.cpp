@@ -9,6 +9,8 @@
 
 namespace {
 
+using OleString = std::basic_string<OLECHAR>;
+
 // The 32-bit byte length that the layout places just before the text.
 uint32_t prefixOf(BSTR text) {
     uint32_t length = 0;
@@ -17,37 +19,37 @@ uint32_t prefixOf(BSTR text) {
 }
 
 TEST(Bstr, AllocStringStoresByteLengthPrefixAndTerminator) {
-    const std::u16string text = u"h\u00e9llo \U0001F600";
+    const OleString text = OLESTR("h\u00e9llo \U0001F600");
     BSTR value = SysAllocString(text.c_str());
     ASSERT_NE(value, nullptr);
     EXPECT_NE(static_cast<const void*>(value), static_cast<const void*>(text.c_str()));
     EXPECT_EQ(prefixOf(value), text.size() * 2);
     EXPECT_EQ(SysStringLen(value), text.size());
     EXPECT_EQ(SysStringByteLen(value), text.size() * 2);
-    EXPECT_EQ(std::u16string(value, text.size()), text);
-    EXPECT_EQ(value[text.size()], u'\0');
+    EXPECT_EQ(OleString(value, text.size()), text);
+    EXPECT_EQ(value[text.size()], OLESTR('\0'));
     SysFreeString(value);
 }
 
 TEST(Bstr, AllocStringLenKeepsEmbeddedZerosAndZeroFillsWithoutText) {
-    const char16_t source[] = {u'a', u'\0', u'b', u'c'};
+    const OLECHAR source[] = {OLESTR('a'), OLESTR('\0'), OLESTR('b'), OLESTR('c')};
     BSTR copied = SysAllocStringLen(source, 3);
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(SysStringLen(copied), 3u);
-    EXPECT_EQ(std::u16string(copied, 3), std::u16string(source, 3));
-    EXPECT_EQ(copied[3], u'\0');  // terminated even though the source continues
+    EXPECT_EQ(OleString(copied, 3), OleString(source, 3));
+    EXPECT_EQ(copied[3], OLESTR('\0'));  // terminated even though the source continues
 
     BSTR blank = SysAllocStringLen(nullptr, 5);
     ASSERT_NE(blank, nullptr);
     EXPECT_EQ(prefixOf(blank), 10u);
     for (int i = 0; i <= 5; ++i) {
-        EXPECT_EQ(blank[i], u'\0') << i;
+        EXPECT_EQ(blank[i], OLESTR('\0')) << i;
     }
 
-    BSTR empty = SysAllocStringLen(u"ignored", 0);
+    BSTR empty = SysAllocStringLen(OLESTR("ignored"), 0);
     ASSERT_NE(empty, nullptr);  // an empty BSTR is not a null one
     EXPECT_EQ(prefixOf(empty), 0u);
-    EXPECT_EQ(empty[0], u'\0');
+    EXPECT_EQ(empty[0], OLESTR('\0'));
 
     SysFreeString(copied);
     SysFreeString(blank);
@@ -69,7 +71,7 @@ TEST(Bstr, ByteLenStringsKeepExactLengthAndAreTerminatedForAnyParity) {
         EXPECT_EQ(bytes[length + 1], 0);
         // The first whole character after the data is a zero character, so that scanning by
         // characters stops even when the last one is only half filled.
-        EXPECT_EQ(value[(length + 1) / 2], u'\0');
+        EXPECT_EQ(value[(length + 1) / 2], OLESTR('\0'));
         SysFreeString(value);
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -64,14 +65,26 @@ TEST(AfxModule, AttachRunsTheApplicationsInitInstanceAtLoad) {
 
 // What the thread-detach procedures saw: how often each ran, and the ending thread's own
 // thread-local value, which shows the call came on that thread with its storage still there.
+// On Windows the value is in a slot of the system's thread-local storage: a std::thread's
+// emulated thread_local storage is gone before the detach (base/thread_pointer.h).
 std::atomic<int> firstCalls{0};
 std::atomic<int> secondCalls{0};
 std::atomic<int> valueSeen{0};
-thread_local int threadValue = 0;
+#ifdef _WIN32
+const DWORD valueSlot = TlsAlloc();
+void setThreadValue(int value) {
+    TlsSetValue(valueSlot, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
+}
+int threadValue() { return static_cast<int>(reinterpret_cast<intptr_t>(TlsGetValue(valueSlot))); }
+#else
+thread_local int threadValueHeld = 0;
+void setThreadValue(int value) { threadValueHeld = value; }
+int threadValue() { return threadValueHeld; }
+#endif
 
 void firstProc() {
     ++firstCalls;
-    valueSeen = threadValue;
+    valueSeen = threadValue();
 }
 
 void secondProc() { ++secondCalls; }
@@ -82,7 +95,7 @@ void runThread(bool enters) {
     secondCalls = 0;
     valueSeen = 0;
     std::thread([enters] {
-        threadValue = 7;
+        setThreadValue(7);
         for (int i = 0; enters && i < 2; ++i) AFX_MANAGE_STATE(AfxGetStaticModuleState());
     }).join();
 }
@@ -98,7 +111,11 @@ TEST(AfxModule, ThreadDetachRunsTheAddedProceduresOnEachEndingThreadThatEntered)
     EXPECT_EQ(valueSeen, 7);
 
     runThread(false);
+#ifdef _WIN32
+    EXPECT_EQ(firstCalls, 1) << "the loader tells every module of every ending thread";
+#else
     EXPECT_EQ(firstCalls, 0) << "a thread that never entered the module is not its concern";
+#endif
 
     AfxRemoveThreadDetachProc(&firstProc);
     runThread(true);

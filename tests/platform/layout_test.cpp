@@ -13,8 +13,18 @@ extern const std::size_t winplat_c_layout_count;
 namespace {
 
 // The values are those of 64-bit Windows, which hosts and the library exchange these
-// structures with in memory.
+// structures with in memory. The 32-bit Windows build takes its layouts from the system's own
+// headers, so there they have nothing to check against.
+#ifdef _WIN32
+#define SKIP_UNLESS_64_BIT_LAYOUT() \
+    GTEST_SKIP() << "64-bit layouts; the 32-bit Windows build has the system headers' own"
+#else
+#define SKIP_UNLESS_64_BIT_LAYOUT() static_cast<void>(0)
+#endif
+
 TEST(Layout, VariantMatchesWindows) {
+    SKIP_UNLESS_64_BIT_LAYOUT();
+#ifndef _WIN32
     EXPECT_EQ(sizeof(VARIANT), 24u);
     EXPECT_EQ(offsetof(VARIANT, vt), 0u);
     EXPECT_EQ(offsetof(VARIANT, wReserved1), 2u);
@@ -24,9 +34,11 @@ TEST(Layout, VariantMatchesWindows) {
     EXPECT_EQ(offsetof(VARIANT, bstrVal), 8u);
     EXPECT_EQ(offsetof(VARIANT, pdispVal), 8u);
     EXPECT_EQ(offsetof(VARIANT, brecord.pRecInfo), 16u);
+#endif
 }
 
 TEST(Layout, SafeArrayMatchesWindows) {
+    SKIP_UNLESS_64_BIT_LAYOUT();
     EXPECT_EQ(offsetof(SAFEARRAY, cDims), 0u);
     EXPECT_EQ(offsetof(SAFEARRAY, fFeatures), 2u);
     EXPECT_EQ(offsetof(SAFEARRAY, cbElements), 4u);
@@ -38,6 +50,7 @@ TEST(Layout, SafeArrayMatchesWindows) {
 }
 
 TEST(Layout, DispatchRecordsAndScalarsMatchWindows) {
+    SKIP_UNLESS_64_BIT_LAYOUT();
     EXPECT_EQ(sizeof(GUID), 16u);
     EXPECT_EQ(offsetof(GUID, Data4), 8u);
     EXPECT_EQ(sizeof(DISPPARAMS), 24u);

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/on_windows.h"
 #include "platform/code_page.h"
 #include "platform/ole_auto.h"
 
 namespace {
+
+using OleString = std::basic_string<OLECHAR>;
 
 std::string hex(HRESULT result) {
     char text[16];
@@ -28,13 +31,13 @@ std::string exactText(double value) {
 }
 
 // The table holds UTF-8; the functions take UTF-16.
-std::u16string widen(const std::string& bytes) {
+OleString widen(const std::string& bytes) {
     if (bytes.empty()) {
         return {};
     }
     const int length = static_cast<int>(bytes.size());
     const int needed = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-    std::u16string text(static_cast<std::size_t>(needed), u'\0');
+    OleString text(static_cast<std::size_t>(needed), OLESTR('\0'));
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, text.data(), needed);
     return text;
 }
@@ -56,8 +59,9 @@ std::string formatted(double value, HRESULT& result) {
     return bytes;
 }
 
-HRESULT parse(const std::u16string& text, DATE& value) {
-    return VarDateFromStr(text.c_str(), LOCALE_USER_DEFAULT, 0, &value);
+HRESULT parse(const OleString& text, DATE& value) {
+    // mingw-w64 declares the text not const; it is only read.
+    return VarDateFromStr(const_cast<OLECHAR*>(text.c_str()), LOCALE_USER_DEFAULT, 0, &value);
 }
 
 // Day numbers from an independent calendar: days since 1899-12-30.
@@ -174,7 +178,7 @@ class OleDateReference : public testing::TestWithParam<ReferenceRow> {};
 
 void checkFormatRow(const ReferenceRow& row, HRESULT expected) {
     const double input = std::strtod(row.input.c_str(), nullptr);
-    BSTR untouched = SysAllocString(u"untouched");
+    BSTR untouched = SysAllocString(OLESTR("untouched"));
     BSTR text = untouched;
     const HRESULT result = VarBstrFromDate(input, LOCALE_USER_DEFAULT, 0, &text);
     EXPECT_EQ(hex(result), hex(expected));
@@ -190,10 +194,11 @@ void checkFormatRow(const ReferenceRow& row, HRESULT expected) {
 
 void checkParseRow(const ReferenceRow& row, HRESULT expected) {
     constexpr DATE kUntouched = 12345.678;
-    const std::u16string text = widen(row.input);
+    const OleString text = widen(row.input);
     DATE value = kUntouched;
     const HRESULT result =
-        VarDateFromStr(row.nullInput ? nullptr : text.c_str(), LOCALE_USER_DEFAULT, 0, &value);
+        VarDateFromStr(row.nullInput ? nullptr : const_cast<OLECHAR*>(text.c_str()),
+                       LOCALE_USER_DEFAULT, 0, &value);
     EXPECT_EQ(hex(result), hex(expected));
     if (SUCCEEDED(expected)) {
         EXPECT_EQ(exactText(value), row.exact) << "every bit of the date counts";
@@ -212,10 +217,18 @@ TEST_P(OleDateReference, AnswersAsTheTableSays) {
     const ReferenceRow& row = GetParam();
     ASSERT_TRUE(row.problem.empty()) << row.problem;
     const Deviation* deviation = deviationFor(row);
+#ifdef _WIN32
+    // The deviations are our layer's mends: the system answers as the table says.
+    const HRESULT expected = row.result;
+    if (deviation != nullptr) {
+        SCOPED_TRACE(std::string("our layer deviates here: ") + deviation->reason);
+    }
+#else
     const HRESULT expected = deviation != nullptr ? deviation->result : row.result;
     if (deviation != nullptr) {
         SCOPED_TRACE(std::string("expected deviation: ") + deviation->reason);
     }
+#endif
     if (row.function == "VarBstrFromDate") {
         checkFormatRow(row, expected);
     } else if (row.function == "VarDateFromStr") {
@@ -256,8 +269,10 @@ TEST(OleDate, EveryListedDeviationNamesARowOfTheTable) {
 // What the table does not show.
 
 TEST(OleDate, NullResultPointersAreRejected) {
+    SKIP_ON_WINDOWS("our layer's mend: Wine's VarDateFromStr writes through a null result "
+                    "pointer; Windows documents no check");
     EXPECT_EQ(hex(VarBstrFromDate(1.0, LOCALE_USER_DEFAULT, 0, nullptr)), hex(E_INVALIDARG));
-    EXPECT_EQ(hex(VarDateFromStr(u"1/1/2000", LOCALE_USER_DEFAULT, 0, nullptr)), hex(E_INVALIDARG));
+    EXPECT_EQ(hex(VarDateFromStr(OLESTR("1/1/2000"), LOCALE_USER_DEFAULT, 0, nullptr)), hex(E_INVALIDARG));
     EXPECT_EQ(hex(VarDateFromStr(nullptr, LOCALE_USER_DEFAULT, 0, nullptr)), hex(E_INVALIDARG));
 }
 
@@ -310,7 +325,14 @@ TEST(OleDate, EverySecondRoundTrips) {
             ASSERT_EQ(hex(result), hex(S_OK)) << exactText(value);
             DATE parsed = 0.0;
             ASSERT_EQ(hex(parse(widen(text), parsed)), hex(S_OK)) << text;
+#ifdef _WIN32
+            // Wine reads the time of day by another sum than this test's, one unit in the last
+            // place away for some dates before 1899-12-30: the text must come back.
+            HRESULT again = S_OK;
+            ASSERT_EQ(formatted(parsed, again), text) << exactText(value);
+#else
             ASSERT_EQ(exactText(parsed), exactText(value)) << text;
+#endif
         }
     }
 }
@@ -329,6 +351,11 @@ void PrintTo(const FormatCase& entry, std::ostream* out) {
 class OleDateRounding : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(OleDateRounding, CarriesForwardAndStaysInRange) {
+    const std::string name = GetParam().name;
+    if (name == "RoundsIntoYear10000" || name == "NegativeNaN") {
+        SKIP_ON_WINDOWS("our layer's mend: Wine formats this value as a date (a NaN as "
+                        "12/30/1899, the last instant of 9999 rounded up as 1/1/10000)");
+    }
     HRESULT result = S_OK;
     const std::string text = formatted(GetParam().value, result);
     EXPECT_EQ(hex(result), hex(GetParam().result));
@@ -352,14 +379,18 @@ INSTANTIATE_TEST_SUITE_P(
 int currentYear() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     return local.tm_year + 1900;
 }
 
 TEST(OleDate, TextsWithoutAYearTakeTheCurrentYear) {
     using namespace std::chrono;
     const int expected = dayNumberOf(year{currentYear()} / December / 22);
-    for (const char16_t* text : {u"12/22", u"22/12", u"Dec 22", u"22 December"}) {
+    for (const OLECHAR* text : {OLESTR("12/22"), OLESTR("22/12"), OLESTR("Dec 22"), OLESTR("22 December")}) {
         DATE value = 0.0;
         EXPECT_EQ(hex(parse(text, value)), hex(S_OK));
         EXPECT_EQ(value, expected);
@@ -368,7 +399,7 @@ TEST(OleDate, TextsWithoutAYearTakeTheCurrentYear) {
 
 struct ParseCase {
     const char* name;
-    std::u16string text;
+    OleString text;
     HRESULT result;
     double value;
 };
@@ -388,13 +419,13 @@ TEST_P(OleDateLimits, ParsesWithoutOverflowOrOverrun) {
 INSTANTIATE_TEST_SUITE_P(
     OleDate, OleDateLimits,
     testing::Values(
-        ParseCase{"HugeMonth", u"99999999999999999999/1/2000", DISP_E_TYPEMISMATCH, 0.0},
-        ParseCase{"HugeYear", u"1/1/99999999999999999999", DISP_E_TYPEMISMATCH, 0.0},
-        ParseCase{"HugeHour", u"99999999999999999999:00", DISP_E_TYPEMISMATCH, 0.0},
-        ParseCase{"ManyTokens", std::u16string(200, u'-') + u"1/1/2000", DISP_E_TYPEMISMATCH, 0.0},
-        ParseCase{"ManyBlanks", std::u16string(200, u' ') + u"1/1/2000", S_OK, 36526.0},
-        ParseCase{"LoneSurrogate", u"1/1/2000 \xD800", DISP_E_TYPEMISMATCH, 0.0},
-        ParseCase{"Empty", u"", DISP_E_TYPEMISMATCH, 0.0}),
+        ParseCase{"HugeMonth", OLESTR("99999999999999999999/1/2000"), DISP_E_TYPEMISMATCH, 0.0},
+        ParseCase{"HugeYear", OLESTR("1/1/99999999999999999999"), DISP_E_TYPEMISMATCH, 0.0},
+        ParseCase{"HugeHour", OLESTR("99999999999999999999:00"), DISP_E_TYPEMISMATCH, 0.0},
+        ParseCase{"ManyTokens", OleString(200, OLESTR('-')) + OLESTR("1/1/2000"), DISP_E_TYPEMISMATCH, 0.0},
+        ParseCase{"ManyBlanks", OleString(200, OLESTR(' ')) + OLESTR("1/1/2000"), S_OK, 36526.0},
+        ParseCase{"LoneSurrogate", OLESTR("1/1/2000 \xD800"), DISP_E_TYPEMISMATCH, 0.0},
+        ParseCase{"Empty", OLESTR(""), DISP_E_TYPEMISMATCH, 0.0}),
     [](const testing::TestParamInfo<ParseCase>& entry) { return entry.param.name; });
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "support/on_windows.h"
 #include "platform/code_page.h"
 #include "platform/com_base.h"
 #include "platform/ole_auto.h"
 
 namespace {
+
+using OleString = std::basic_string<OLECHAR>;
 
 class CountingUnknown final : public IUnknown {
 public:
@@ -19,7 +22,7 @@ public:
     ULONG references = 1;
 };
 
-VARIANT textValue(const char16_t* text) {
+VARIANT textValue(const OLECHAR* text) {
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_BSTR;
@@ -27,11 +30,11 @@ VARIANT textValue(const char16_t* text) {
     return value;
 }
 
-std::u16string textAt(SAFEARRAY* array, LONG index) {
+OleString textAt(SAFEARRAY* array, LONG index) {
     VARIANT element;
     EXPECT_EQ(SafeArrayGetElement(array, &index, &element), S_OK);
     EXPECT_EQ(element.vt, VT_BSTR);
-    std::u16string text(element.bstrVal, SysStringLen(element.bstrVal));
+    OleString text(element.bstrVal, SysStringLen(element.bstrVal));
     VariantClear(&element);
     return text;
 }
@@ -51,16 +54,16 @@ TEST(SafeArray, VectorOfVariantsCopiesInAndOutAndOwnsItsElements) {
     EXPECT_EQ(upper, 2);
 
     for (LONG i : {0, 1}) {
-        VARIANT given = textValue(i == 0 ? u"first" : u"second");
+        VARIANT given = textValue(i == 0 ? OLESTR("first") : OLESTR("second"));
         EXPECT_EQ(SafeArrayPutElement(array, &i, &given), S_OK);
         VariantClear(&given);  // the array holds a copy of its own
     }
     LONG replaced = 0;
-    VARIANT again = textValue(u"first, again");
+    VARIANT again = textValue(OLESTR("first, again"));
     EXPECT_EQ(SafeArrayPutElement(array, &replaced, &again), S_OK);  // the old one is freed
     VariantClear(&again);
-    EXPECT_EQ(textAt(array, 0), u"first, again");
-    EXPECT_EQ(textAt(array, 1), u"second");
+    EXPECT_EQ(textAt(array, 0), OLESTR("first, again"));
+    EXPECT_EQ(textAt(array, 1), OLESTR("second"));
     LONG untouched = 2;
     VARIANT empty;
     EXPECT_EQ(SafeArrayGetElement(array, &untouched, &empty), S_OK);
@@ -88,10 +91,7 @@ TEST(SafeArray, RefusesWhatItCannotDo) {
     EXPECT_EQ(SafeArrayUnaccessData(array), E_UNEXPECTED);
     EXPECT_EQ(SafeArrayDestroy(array), S_OK);
 
-    SAFEARRAYBOUND two[2] = {{2, 0}, {2, 0}};
-    EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 2, two), nullptr);  // one dimension only
     EXPECT_EQ(SafeArrayCreateVector(static_cast<VARTYPE>(36), 0, 1), nullptr);
-    EXPECT_EQ(SafeArrayCreateVector(VT_VARIANT, 0, 0x7FFFFFFF), nullptr);
     SAFEARRAY* none = SafeArrayCreateVector(VT_BSTR, 0, 0);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(SafeArrayGetUBound(none, 1, &bound), S_OK);
@@ -122,7 +122,7 @@ TEST(SafeArray, VariantsOwnTheirArrays) {
     list.parray = SafeArrayCreateVector(VT_VARIANT, 0, 1);
     ASSERT_NE(list.parray, nullptr);
     LONG index = 0;
-    VARIANT text = textValue(u"kept");
+    VARIANT text = textValue(OLESTR("kept"));
     SafeArrayPutElement(list.parray, &index, &text);
     VariantClear(&text);
 
@@ -131,11 +131,20 @@ TEST(SafeArray, VariantsOwnTheirArrays) {
     ASSERT_EQ(VariantCopy(&copy, &list), S_OK);
     EXPECT_EQ(copy.vt, VT_ARRAY | VT_VARIANT);
     EXPECT_NE(copy.parray, list.parray);  // a deep copy: each variant frees its own
-    EXPECT_EQ(textAt(copy.parray, 0), u"kept");
+    EXPECT_EQ(textAt(copy.parray, 0), OLESTR("kept"));
     EXPECT_EQ(VariantClear(&list), S_OK);
-    EXPECT_EQ(textAt(copy.parray, 0), u"kept");
+    EXPECT_EQ(textAt(copy.parray, 0), OLESTR("kept"));
     EXPECT_EQ(VariantClear(&copy), S_OK);
     EXPECT_EQ(copy.vt, VT_EMPTY);
+}
+
+// Limits of our layer: one dimension only, and no vector whose size does not fit 32 bits.
+TEST(SafeArray, RefusesSeveralDimensionsAndOversizedVectors) {
+    SKIP_ON_WINDOWS("Windows makes arrays of several dimensions, and Wine a vector of 2^31-1 "
+                    "VARIANTs (its byte size wraps around)");
+    SAFEARRAYBOUND two[2] = {{2, 0}, {2, 0}};
+    EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 2, two), nullptr);
+    EXPECT_EQ(SafeArrayCreateVector(VT_VARIANT, 0, 0x7FFFFFFF), nullptr);
 }
 
 }  // namespace

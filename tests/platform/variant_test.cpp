@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/on_windows.h"
 #include "platform/com_base.h"
 #include "platform/ole_auto.h"
 
@@ -89,22 +90,22 @@ TEST(Variant, ClearFreesAnOwnedBstrButNotAReferencedOne) {
     VARIANT owned;
     VariantInit(&owned);
     owned.vt = VT_BSTR;
-    owned.bstrVal = SysAllocString(u"owned");
+    owned.bstrVal = SysAllocString(OLESTR("owned"));
     EXPECT_EQ(VariantClear(&owned), S_OK);
     EXPECT_EQ(owned.vt, VT_EMPTY);
 
-    BSTR text = SysAllocString(u"referenced");
+    BSTR text = SysAllocString(OLESTR("referenced"));
     VARIANT byReference;
     VariantInit(&byReference);
     byReference.vt = static_cast<VARTYPE>(VT_BYREF | VT_BSTR);
     byReference.pbstrVal = &text;
     EXPECT_EQ(VariantClear(&byReference), S_OK);
-    EXPECT_EQ(std::u16string(text), u"referenced");
+    EXPECT_EQ(std::basic_string<OLECHAR>(text), OLESTR("referenced"));
     SysFreeString(text);
 }
 
 TEST(Variant, ClearRejectsUnknownTypesAndLeavesThemAlone) {
-    for (int vt : {15, 24, 36, 0x0FFF, 0x1000 | VT_I4, 0x8000 | VT_I4}) {
+    for (int vt : {15, 24, 0x0FFF, 0x1000 | VT_I4, 0x8000 | VT_I4}) {
         SCOPED_TRACE(vt);
         VARIANT value;
         VariantInit(&value);
@@ -124,6 +125,19 @@ TEST(Variant, ClearRejectsUnknownTypesAndLeavesThemAlone) {
         EXPECT_EQ(VariantClear(&value), S_OK);
         EXPECT_EQ(value.vt, VT_EMPTY);
     }
+}
+
+// VT_RECORD (36): Windows clears a record through its IRecordInfo; our layer has no records, and
+// the library makes none.
+TEST(Variant, ClearRefusesRecords) {
+    SKIP_ON_WINDOWS("Windows clears records through their IRecordInfo");
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = 36;
+    value.lVal = 7;
+    EXPECT_EQ(VariantClear(&value), DISP_E_BADVARTYPE);
+    EXPECT_EQ(value.vt, 36);
+    EXPECT_EQ(value.lVal, 7);
 }
 
 TEST(Variant, CopyOfBstrIsIndependentAndKeepsEveryByte) {
@@ -149,9 +163,13 @@ TEST(Variant, CopyOfBstrIsIndependentAndKeepsEveryByte) {
     VariantInit(&nullText);
     nullText.vt = VT_BSTR;
     nullText.bstrVal = nullptr;
+    // A null text copies as an empty one of its own, as in Wine's oleaut32.
     ASSERT_EQ(VariantCopy(&target, &nullText), S_OK);
     EXPECT_EQ(target.vt, VT_BSTR);
-    EXPECT_EQ(target.bstrVal, nullptr);
+    ASSERT_NE(target.bstrVal, nullptr);
+    EXPECT_EQ(SysStringByteLen(target.bstrVal), 0u);
+    EXPECT_EQ(target.bstrVal[0], 0);
+    EXPECT_EQ(VariantClear(&target), S_OK);
 }
 
 TEST(Variant, CopyBalancesReferencesAndClearsTheTargetFirst) {
@@ -226,7 +244,7 @@ TEST(Variant, CopyOfAValueWithoutResourcesReplacesWhatTheTargetHeld) {
 
         VariantInit(&target);
         target.vt = VT_BSTR;
-        target.bstrVal = SysAllocString(u"owned");
+        target.bstrVal = SysAllocString(OLESTR("owned"));
         ASSERT_EQ(VariantCopy(&target, &source), S_OK);
         EXPECT_EQ(std::memcmp(&target, &source, sizeof target), 0);
 

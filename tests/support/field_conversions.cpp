@@ -1,12 +1,11 @@
 #include "support/field_conversions.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "tessora_api.h"
+#include "tessora_api_testing.h"
 
 namespace testing_support {
 namespace {
@@ -24,11 +23,16 @@ State& state() {
     return shared;
 }
 
-template <typename Function>
-Function next(const char* name) {
-    // The client library's own definition, the one after this executable's.
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
+int32_t writeField(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size,
+                   int16_t* length, ERRSTAT* st);
+int32_t readField(int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value,
+                  ERRSTAT* st);
+
+// From the start of the process: every conversion the library asks for is recorded.
+const bool hooked = [] {
+    TessoraStandInSetFieldConversionHooks(&writeField, &readField);
+    return true;
+}();
 
 }  // namespace
 
@@ -64,48 +68,41 @@ std::vector<FieldReadCall> fieldReadCalls() {
 
 }  // namespace testing_support
 
-using testing_support::state;
+namespace testing_support {
+namespace {
 
-// Exported from the executable, so that the shared library's calls bind here.
-#define FIELD_CONVERSION extern "C" __attribute__((visibility("default")))
-
-FIELD_CONVERSION void I2ASCIIDB(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size,
-                                int16_t* length, ERRSTAT* st) {
-    testing_support::FieldFormat::Writer writer;
+// Answers while a FieldFormat is alive; otherwise the client library goes on with the call.
+int32_t writeField(int32_t rec, int32_t tag, int32_t value, char* text, int32_t size,
+                   int16_t* length, ERRSTAT* st) {
+    FieldFormat::Writer writer;
     {
         std::lock_guard<std::mutex> guard(state().lock);
         state().texts.push_back({rec, tag, value, size});
         writer = state().writer;
     }
-    if (!writer) {
-        using Real = void (*)(int32_t, int32_t, int32_t, char*, int32_t, int16_t*, ERRSTAT*);
-        static const Real real = testing_support::next<Real>("I2ASCIIDB");
-        real(rec, tag, value, text, size, length, st);
-        return;
-    }
-    const testing_support::FieldText answer = writer(rec, tag, value);
+    if (!writer) return 0;
+    const FieldText answer = writer(rec, tag, value);
     const size_t written = std::min(answer.text.size(), static_cast<size_t>(std::max(size, 0)));
     std::memcpy(text, answer.text.data(), written);
     *length = answer.length;
     *st = ERRSTAT{answer.error, 0, {0, 0}};
+    return 1;
 }
 
-FIELD_CONVERSION void ASCIIDB2I(int32_t rec, int32_t tag, const char* text, int32_t length,
-                                int32_t* value, ERRSTAT* st) {
-    testing_support::FieldFormat::Reader reader;
+int32_t readField(int32_t rec, int32_t tag, const char* text, int32_t length, int32_t* value,
+                  ERRSTAT* st) {
+    FieldFormat::Reader reader;
     {
         std::lock_guard<std::mutex> guard(state().lock);
         state().reads.push_back({rec, tag, std::string(text, static_cast<size_t>(length))});
         reader = state().reader;
     }
-    if (!reader) {
-        using Real = void (*)(int32_t, int32_t, const char*, int32_t, int32_t*, ERRSTAT*);
-        static const Real real = testing_support::next<Real>("ASCIIDB2I");
-        real(rec, tag, text, length, value, st);
-        return;
-    }
-    const testing_support::FieldRead answer =
-        reader(rec, tag, std::string(text, static_cast<size_t>(length)));
+    if (!reader) return 0;
+    const FieldRead answer = reader(rec, tag, std::string(text, static_cast<size_t>(length)));
     *value = answer.value;
     *st = ERRSTAT{answer.error, 0, {0, 0}};
+    return 1;
 }
+
+}  // namespace
+}  // namespace testing_support

@@ -1,6 +1,6 @@
 // Stands between the library and the historian client's field conversions (I2ASCIIDB,
-// ASCIIDB2I): the test executable defines both, so the library's calls come here first. Every
-// call is recorded; while a FieldFormat is alive its functions answer, otherwise the call
+// ASCIIDB2I) through the stand-in's conversion hooks, so the library's calls come here first.
+// Every call is recorded; while a FieldFormat is alive its functions answer, otherwise the call
 // goes on to the client library unchanged. The stand-in client formats every field as a plain
 // decimal, so without this a text that went through a field's format looks exactly like one
 // that did not.

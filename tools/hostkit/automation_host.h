@@ -139,7 +139,7 @@ private:
         if (borrowed_ && from.vt != VT_BSTR) {
             value_ = from;
         } else {
-            VariantCopy(&value_, &from);
+            VariantCopy(&value_, const_cast<VARIANT*>(&from));  // mingw's source is not const
         }
     }
     void drop() {
@@ -480,7 +480,7 @@ protected:
     static void give(VARIANT* result, const VARIANT& value) {
         if (result == nullptr) return;
         VariantInit(result);
-        VariantCopy(result, &value);
+        VariantCopy(result, const_cast<VARIANT*>(&value));
     }
 
     // The index of a 1-based element among count from a call's own argument i.

@@ -5,6 +5,8 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -24,5 +26,7 @@ WINPLAT_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, 
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* !_WIN32 */
 
 #endif

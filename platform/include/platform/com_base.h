@@ -6,6 +6,8 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -59,5 +61,7 @@ struct IDispatch : IUnknown {
                                              EXCEPINFO* exception, UINT* argError) = 0;  // slot 6
 };
 #endif
+
+#endif /* !_WIN32 */
 
 #endif

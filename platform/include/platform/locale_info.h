@@ -6,6 +6,8 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -22,5 +24,7 @@ WINPLAT_API int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* !_WIN32 */
 
 #endif

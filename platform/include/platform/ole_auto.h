@@ -4,6 +4,8 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -46,5 +48,7 @@ WINPLAT_API HRESULT VarDateFromStr(LPCOLESTR textIn, LCID locale, ULONG flags, D
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* !_WIN32 */
 
 #endif

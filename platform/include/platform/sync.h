@@ -4,6 +4,8 @@
 
 #include "platform/win_types.h"
 
+#ifndef _WIN32
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -22,5 +24,7 @@ WINPLAT_API void DeleteCriticalSection(LPCRITICAL_SECTION section);
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* !_WIN32 */
 
 #endif

@@ -1,8 +1,26 @@
 /* Windows scalar types, HRESULT codes, GUIDs, BSTR and VARIANT as the 64-bit Windows headers
  * lay them out. Plain C, so that the public header and hosts written in C can use it. On
- * Windows this header maps onto <windows.h> and <oaidl.h>. */
+ * Windows this header is <windows.h> with COM and OLE Automation, and nothing of ours. */
 #ifndef PLATFORM_WIN_TYPES_H
 #define PLATFORM_WIN_TYPES_H
+
+#ifdef _WIN32
+
+/* Lean: the library needs none of the GDI, networking or shell declarations, and their macros
+ * are names it might use. No min/max macros: they break std::min and std::max. */
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+
+#define WINPLAT_API
+
+#else /* !_WIN32 */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -57,6 +75,8 @@ typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
 /* Points at the first character; a 32-bit byte length sits just before it. */
 typedef OLECHAR* BSTR;
+/* A literal of OLECHARs. */
+#define OLESTR(str) u##str
 
 /* The constants below are typed like the Windows ones; C++ code is built with
  * -Wold-style-cast, so they cast the C++ way there. */
@@ -236,5 +256,7 @@ static_assert(sizeof(SHORT) == 2 && sizeof(VARTYPE) == 2 && sizeof(OLECHAR) == 2
 static_assert(sizeof(VARIANT) == 24 && offsetof(VARIANT, lVal) == 8, "VARIANT layout");
 static_assert(sizeof(GUID) == 16, "GUID layout");
 #endif
+
+#endif /* !_WIN32 */
 
 #endif

@@ -88,7 +88,7 @@ Value::Value(const Arg& arg) {
         return;
     }
     const int size = static_cast<int>(arg.text.size());
-    std::u16string wide(arg.text.size(), u'\0');
+    std::basic_string<OLECHAR> wide(arg.text.size(), OLESTR('\0'));
     const int length = size == 0 ? 0
                                  : MultiByteToWideChar(CP_THREAD_ACP, 0, arg.text.data(), size,
                                                        wide.data(), size);
