@@ -86,6 +86,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     CommandLine line;
     CLI::App app("zentrel", "zentrel");
     app.set_help_flag("-h,--help");
+    // CLI11 reads "/name" as an option on Windows: a path that starts with "/" is a FILE.
+    app.allow_windows_style_options(false);
     bool version = false;
     app.add_flag("--version", version);
     CLI::App* check = app.add_subcommand("check");
