@@ -67,6 +67,17 @@ void walkRecordList(int32_t kind, int32_t record, int32_t a, const int32_t* filt
 // --- Map records and fields ---
 
 constexpr int32_t kSelectTagBase = 0x10170000;
+// A field record's field 0x100A0000 holds the number of the field it describes.
+constexpr int32_t kFieldNumberTag = 0x100A0000;
+// A map record's field 0x59200000 holds the definition the map is for.
+constexpr int32_t kMapDefinitionField = 0x59200000;
+// The id of the map definition record ("AtMapDef"), or 0.
+int32_t mapDefinitionRecord();
+// Walks the map records of a definition (the maps whose definition field holds it, compared
+// on its low 20 bits) in batches of 10, as walkRecordList does; none when the server has no
+// map definition.
+void walkMapsOf(int32_t definition,
+                const std::function<bool(const int32_t* ids, int32_t count)>& batch);
 // The map record of a definition (its only map, or its first one flagged as default), or 0.
 int32_t findMapRecord(int32_t definition);
 // The select (or format) record a definition gives for one of its fields, or 0.

@@ -19,13 +19,11 @@ constexpr int32_t kRecordName = 0x10020000;
 constexpr int32_t kFieldCount = 0x100B0000;
 constexpr int32_t kFieldRecords = 0x10160000;
 constexpr int32_t kFieldSplit = 0x10130000;
-constexpr int32_t kFieldNumber = 0x100A0000;
 constexpr int32_t kSelectCount = 0x10060000;
 constexpr int32_t kSelectTexts = 0x10080000;
 constexpr int32_t kBranchCount = 0x68300000;
 constexpr int32_t kBranchNames = 0x68310000;
 constexpr int32_t kBranchDefinitions = 0x68330000;
-constexpr int32_t kMapDefinitionField = 0x59200000;
 constexpr int32_t kMapDefaultFlag = 0x59210000;
 constexpr int32_t kListBatch = 10;
 constexpr int32_t kFormatBatch = 1000;
@@ -152,7 +150,7 @@ void listFormatNames(int32_t definition, int32_t fieldRecord, Names& names) {
     NXTDFREC(0, definition, &formats);
     if (formats <= 0) return;
     int16_t number = 0;
-    if (!shortField(select, kFieldNumber, number)) number = 0;
+    if (!shortField(select, kFieldNumberTag, number)) number = 0;
     const int32_t filter[9] = {0, 0, 0, 0, 0, static_cast<int32_t>(number) << 16, 1, 0, 0};
     walkRecordList(7, formats, 1, filter, kFormatBatch, [&](const int32_t* ids, int32_t count) {
         appendNames(ids, count, names);
@@ -184,7 +182,7 @@ void listBranches(Names& definitions, Names& branches) {
 }
 
 void listMappedDefinitions(Names& definitions) {
-    const int32_t maps = fixedRecord("AtMapDef");
+    const int32_t maps = mapDefinitionRecord();
     if (maps == 0) return;
     const int32_t filter[9] = {0, 0, 0, 0, 1, kMapDefaultFlag, 1, 0, 1};
     walkRecordList(2, maps, 0, filter, kListBatch, [&](const int32_t* ids, int32_t count) {

@@ -7,21 +7,11 @@
 
 namespace {
 
-constexpr int32_t kMapDefinitionField = 0x59200000;
 constexpr int32_t kMapDefaultFlag = 0x59210000;
-constexpr int32_t kFieldNumber = 0x100A0000;
 constexpr int32_t kFieldPosition = 0x101D0000;
 constexpr int32_t kDefaultWidth = 80;
 constexpr int32_t kMapBatch = 10;
 constexpr int32_t kFieldInfoOffset = 20;
-
-// The id of the map definition record, or 0.
-int32_t mapDefinition() {
-    ERRSTAT status{};
-    int32_t id = 0;
-    DECODNAM("AtMapDef", 8, &id, &status);
-    return status.err != 0 || id <= 0 ? 0 : id;
-}
 
 // The first map of the batch flagged as its definition's default, or 0.
 int32_t flaggedDefault(const int32_t* ids, int32_t count) {
@@ -54,12 +44,24 @@ void walkRecordList(int32_t kind, int32_t record, int32_t a, const int32_t* filt
     }
 }
 
-int32_t findMapRecord(int32_t definition) {
-    const int32_t maps = mapDefinition();
-    if (maps == 0) return 0;
+int32_t mapDefinitionRecord() {
+    ERRSTAT status{};
+    int32_t id = 0;
+    DECODNAM("AtMapDef", 8, &id, &status);
+    return status.err != 0 || id <= 0 ? 0 : id;
+}
+
+void walkMapsOf(int32_t definition,
+                const std::function<bool(const int32_t* ids, int32_t count)>& batch) {
+    const int32_t maps = mapDefinitionRecord();
+    if (maps == 0) return;
     const int32_t filter[9] = {0, 0, 0, 0, 1, kMapDefinitionField, 1, 0, definition & 0xFFFFF};
+    walkRecordList(2, maps, 0, filter, kMapBatch, batch);
+}
+
+int32_t findMapRecord(int32_t definition) {
     int32_t found = 0;
-    walkRecordList(2, maps, 0, filter, kMapBatch, [&](const int32_t* ids, int32_t count) {
+    walkMapsOf(definition, [&](const int32_t* ids, int32_t count) {
         found = count == 1 ? ids[0] : flaggedDefault(ids, count);
         return found == 0;
     });
@@ -69,7 +71,7 @@ int32_t findMapRecord(int32_t definition) {
 int32_t fieldSelectRecord(int32_t record, int32_t fieldRecord, int32_t tagBase) {
     ERRSTAT status{};
     int16_t number = 0;
-    DB2SHRT(fieldRecord, kFieldNumber, &number, &status);
+    DB2SHRT(fieldRecord, kFieldNumberTag, &number, &status);
     if (status.err != 0) return 0;
     int16_t position = 0;
     DB2SHRT(record, kFieldPosition | (number & 0x3FF), &position, &status);

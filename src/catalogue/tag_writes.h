@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "tessora_api.h"
 
-// A field record's field 0x100A0000 holds the number of the field it describes.
-constexpr int32_t kFieldNumberTag = 0x100A0000;
 
 // The length the client library is given for a text: its 16-bit length fields cannot say
 // more than 32767, and a longer text is handed over as its first 32767 bytes.

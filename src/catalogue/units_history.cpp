@@ -22,8 +22,6 @@ constexpr int32_t kNoValueField = 6;
 constexpr int32_t kMapValueField = 0x59060000;
 constexpr int32_t kMapUnitsField = 0x59030000;
 constexpr int32_t kMapHistoryField = 0x59070000;
-constexpr int32_t kMapDefinition = 0x59200000;
-constexpr int32_t kFieldNumber = 0x100A0000;
 
 // The name calls take no buffer size: they are given one well past the longest name the
 // client library writes, and what reaches the caller is cut to the documented bound.
@@ -95,7 +93,7 @@ void readUnits(int32_t record, int32_t unitsFieldRecord, char* units) {
     if (unitsFieldRecord == 0 || units == nullptr) return;
     int32_t number = 0;
     ERRSTAT status{};
-    DB2LONG(unitsFieldRecord, kFieldNumber, &number, &status);
+    DB2LONG(unitsFieldRecord, kFieldNumberTag, &number, &status);
     if (status.err != 0) return;
     readUnitsText(record, tagOfFieldNumber(number), units);
 }
@@ -162,21 +160,16 @@ int32_t unitsCall(const char* tag, Work&& work) noexcept {
 }  // namespace
 
 int32_t findMapByValueField(int32_t definition, int32_t fieldTag) {
-    int32_t mapDefinition = 0;
-    ERRSTAT status{};
-    DECODNAM("AtMapDef", 8, &mapDefinition, &status);
-    if (status.err != 0 || mapDefinition <= 0) return 0;
-    const int32_t filter[9] = {0, 0, 0, 0, 1, kMapDefinition, 1, 0, definition & 0xFFFFF};
     const int32_t fieldNumber = fieldTag >> 16;
     int32_t found = 0;
-    walkRecordList(2, mapDefinition, 0, filter, 10, [&](const int32_t* ids, int32_t count) {
+    walkMapsOf(definition, [&](const int32_t* ids, int32_t count) {
         for (int32_t i = 0; i < count && found == 0; ++i) {
             int32_t valueField = 0;
             int32_t number = 0;
             ERRSTAT readStatus{};
             DB2REID(ids[i], kMapValueField, &valueField, &readStatus);
             if (readStatus.err != 0) continue;
-            DB2LONG(valueField, kFieldNumber, &number, &readStatus);
+            DB2LONG(valueField, kFieldNumberTag, &number, &readStatus);
             if (readStatus.err == 0 && number == fieldNumber) found = ids[i];
         }
         return found == 0;
