@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/ole_auto.h"
 
@@ -37,7 +38,9 @@ BSTR allocate(const void* source, std::size_t byteLength) noexcept {
     if (byteLength > std::numeric_limits<std::size_t>::max() - overhead) {
         return nullptr;
     }
-    auto* block = static_cast<unsigned char*>(std::malloc(byteLength + overhead));
+    // Through operator new, as the library's own blocks, so that a replacement of it (a test's
+    // failing one) sees the layer's strings too.
+    auto* block = static_cast<unsigned char*>(::operator new(byteLength + overhead, std::nothrow));
     if (block == nullptr) {
         return nullptr;
     }
@@ -89,6 +92,6 @@ UINT SysStringByteLen(BSTR text) {
 
 void SysFreeString(BSTR text) {
     if (text != nullptr) {
-        std::free(blockOf(text));
+        ::operator delete(blockOf(text));
     }
 }

@@ -1,7 +1,6 @@
 // One-dimensional SAFEARRAYs, as OLE Automation lays them out: the descriptor, with the
 // element type kept in a header just before it (where Windows keeps it), and the elements in
 // one block. Arrays of more dimensions are not made here.
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -15,6 +14,14 @@ constexpr USHORT kFeatureBstr = 0x0100;
 constexpr USHORT kFeatureUnknown = 0x0200;
 constexpr USHORT kFeatureDispatch = 0x0400;
 constexpr USHORT kFeatureVariant = 0x0800;
+
+// Through operator new, as the library's own blocks, so that a replacement of it sees the
+// arrays too; null when the heap is exhausted.
+void* zeroedBlock(size_t bytes) {
+    void* block = ::operator new(bytes, std::nothrow);
+    if (block != nullptr) std::memset(block, 0, bytes);
+    return block;
+}
 
 // Room before the descriptor for the element type, keeping the descriptor pointer-aligned.
 struct ArrayHeader {
@@ -98,7 +105,7 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
     USHORT feature = 0;
     const ULONG size = elementSize(vt, feature);
     if (size == 0 || elements > 0x7FFFFFFFu / size) return nullptr;
-    void* block = std::calloc(1, sizeof(ArrayHeader) + sizeof(SAFEARRAY));
+    void* block = zeroedBlock(sizeof(ArrayHeader) + sizeof(SAFEARRAY));
     if (block == nullptr) return nullptr;
     SAFEARRAY* array = reinterpret_cast<SAFEARRAY*>(static_cast<char*>(block) + sizeof(ArrayHeader));
     headerOf(array)->vt = vt;
@@ -107,9 +114,9 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
     array->cbElements = size;
     array->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
     if (elements > 0) {
-        array->pvData = std::calloc(elements, size);
+        array->pvData = zeroedBlock(static_cast<size_t>(elements) * size);
         if (array->pvData == nullptr) {
-            std::free(block);
+            ::operator delete(block);
             return nullptr;
         }
     }
@@ -127,8 +134,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array) {
     for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i) {
         clearElement(array, static_cast<char*>(array->pvData) + static_cast<size_t>(i) * array->cbElements);
     }
-    std::free(array->pvData);
-    std::free(headerOf(array));
+    ::operator delete(array->pvData);
+    ::operator delete(headerOf(array));
     return S_OK;
 }
 

@@ -200,6 +200,8 @@ BSTR hostNameFor(ScriptContext& context, ParameterEntry& entry) {
         if (BSTR name = requestedName(context.binder->names, entry.name)) return name;
     }
     if (entry.hostName == nullptr) entry.hostName = bstrFromAnsi(entry.name);
+    // Asked for with no name, the host would refuse it: the heap ran out, not the host.
+    if (entry.hostName == nullptr) throw std::bad_alloc();
     return entry.hostName;
 }
 

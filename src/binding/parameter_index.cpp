@@ -81,8 +81,11 @@ ParameterIndex* emptiedParameterIndex(ParameterIndex* index) {
     }
     // An empty slot is all zero bits.
     static_assert(std::is_trivially_copyable_v<ParameterIndex::Slot>);
-    std::memset(static_cast<void*>(index->slots.data()), 0,
-                index->slots.size() * sizeof(ParameterIndex::Slot));
+    // No slots when the index's first growth ran out of memory.
+    if (!index->slots.empty()) {
+        std::memset(static_cast<void*>(index->slots.data()), 0,
+                    index->slots.size() * sizeof(ParameterIndex::Slot));
+    }
     index->used = 0;
     return index;
 }

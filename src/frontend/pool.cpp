@@ -1,6 +1,5 @@
 // The node pool: nodes, token texts and numbers are carved from blocks of at least 2,048
 // bytes and never freed one by one; the whole pool goes at once.
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -24,7 +23,7 @@ void*& previousOf(void* block) { return static_cast<BlockHeader*>(block)->previo
 void freeBlocks(void* block) {
     while (block != nullptr) {
         void* previous = previousOf(block);
-        std::free(block);
+        ::operator delete(block);
         block = previous;
     }
 }
@@ -36,7 +35,10 @@ char* newBlock(ScriptContext& context, int32_t usable) {
         context.poolSpare = previousOf(spare);
         return static_cast<char*>(spare);
     }
-    return static_cast<char*>(std::malloc(static_cast<size_t>(usable) + kHeaderSize));
+    // Through operator new, as every other allocation of the library, so that a replacement of
+    // it sees them all.
+    return static_cast<char*>(::operator new(static_cast<size_t>(usable) + kHeaderSize,
+                                             std::nothrow));
 }
 
 int32_t countBlocks(void* block) {

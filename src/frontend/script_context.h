@@ -146,6 +146,12 @@ void reportHeld(ScriptContext& context, const HeldReport& report);
 // The heap ran out outside the pool: reports it to the host like an exhausted pool (code 44
 // at position 0) without throwing, and returns the code.
 Errors reportMemoryFull(ScriptContext& context) noexcept;
+// The same for a run that has no context yet (or no more): the message of code 44 at
+// position 0, of line 1 when there is a script.
+void reportMemoryFullToHost(ICalculation* host, const char* script) noexcept;
+// Makes the message that Memory Full falls back on when the heap has no room for its own:
+// called by the entries before anything else, so that it is there when the heap runs out.
+void prepareMemoryFullReport() noexcept;
 
 // The formatted message of an error, " at line %d" included, as reported to the host.
 // Exposed for callers that show errors themselves.

@@ -1,4 +1,5 @@
 // The one way every phase reports a script error: format, hand to the host, throw.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,11 +21,41 @@ std::string formatMessage(const char* format, const char* argument1, const char*
     return message;
 }
 
+// Made before the heap can run out, and kept for the process: what the host is told when the
+// heap has no room left even for an error's message.
+BSTR preparedMemoryFull() noexcept {
+    static std::atomic<BSTR> made{nullptr};
+    BSTR text = made.load(std::memory_order_acquire);
+    if (text != nullptr) return text;
+    BSTR fresh = bstrFromAnsi(errorMessageFormat(MemoryFull));
+    if (fresh == nullptr) return nullptr;
+    if (made.compare_exchange_strong(text, fresh, std::memory_order_acq_rel)) return fresh;
+    SysFreeString(fresh);
+    return text;
+}
+
 void reportToHost(ICalculation* host, const std::string& message, int32_t position) {
     if (host == nullptr) return;
     BstrHolder text(bstrFromAnsi(message.c_str(), message.size()));
-    host->put_ErrorMessage(text.get());
+    // A message the heap has no room for: out of memory is then the error to report.
+    host->put_ErrorMessage(text.get() != nullptr || message.empty() ? text.get()
+                                                                     : preparedMemoryFull());
     host->put_ErrorPosition(position);
+}
+
+// Memory Full when not even its formatted message could be made.
+void reportPreparedMemoryFull(ScriptContext* context, ICalculation* host) noexcept {
+    try {
+        if (context != nullptr && context->heldReport != nullptr) {
+            context->heldReport->message = errorMessageFormat(MemoryFull);
+            context->heldReport->position = 0;
+            return;
+        }
+        if (host == nullptr) return;
+        host->put_ErrorMessage(preparedMemoryFull());
+        host->put_ErrorPosition(0);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -82,9 +113,25 @@ void raiseSyntaxError(ScriptContext& context, const char* expected) {
 Errors reportMemoryFull(ScriptContext& context) noexcept {
     try {
         raiseScriptError(MemoryFull, context, 0, "", "");
+    } catch (const ScriptError&) {
+        return MemoryFull;
     } catch (...) {
     }
+    reportPreparedMemoryFull(&context, context.host);
     return MemoryFull;
+}
+
+void prepareMemoryFullReport() noexcept { preparedMemoryFull(); }
+
+void reportMemoryFullToHost(ICalculation* host, const char* script) noexcept {
+    try {
+        std::string message = errorMessageFormat(MemoryFull);
+        if (script != nullptr) message += " at line 1";
+        reportToHost(host, message, 0);
+        return;
+    } catch (...) {
+    }
+    reportPreparedMemoryFull(nullptr, host);
 }
 
 const char* describeToken(ScriptContext& context, TokenKind kind, const TokenValue* value) {

@@ -8,6 +8,7 @@
 #include "com/export_guard.h"
 #include "host/handle_map.h"
 #include "host/kept_scripts.h"
+#include "host/run_entry.h"
 #include "interp/code.h"
 #include "interp/formula_calls.h"
 #include "platform/afx_module.h"
@@ -17,7 +18,7 @@ namespace {
 
 void (*const kThreadReleases[])() = {&releaseKeptScriptStore, &releaseBinderLists,
                                      &releaseCompileLists, &releaseNameRequests,
-                                     &releaseFormulaCallLists};
+                                     &releaseFormulaCallLists, &releaseOutputValues};
 
 class CZentrelApp : public CWinApp {
 public:

@@ -1,6 +1,7 @@
 // The script run entry: parse and bind, load the inputs from the host, execute, and store
 // the written outputs back, only after a clean run.
 #include <new>
+#include <vector>
 
 #include "binding/binder.h"
 #include "binding/binding_transcript.h"
@@ -10,6 +11,8 @@
 #include "com/calc_interfaces.h"
 #include "com/export_guard.h"
 #include "com/variant_holder.h"
+#include "base/thread_scratch.h"
+#include "host/run_entry.h"
 #include "host/kept_scripts.h"
 #include "value/variant_conversion.h"
 #include "interp/interpreter.h"
@@ -60,15 +63,28 @@ void loadEntry(ParameterEntry& entry) {
     value.attrLong1 = integer;
 }
 
-void storeEntry(ParameterEntry& entry) {
+// A written output's value, made before anything is stored.
+struct OutputValue {
+    VARIANT variant;
+    bool stored;  // false for a value of a type the host is not given
+};
+
+// The values of one store, kept by the thread from run to run.
+struct OutputValues {
+    std::vector<OutputValue> values;
+    void clear() {
+        for (OutputValue& value : values) VariantClear(&value.variant);
+        values.clear();
+    }
+};
+
+void storeEntry(ParameterEntry& entry, VARIANT& variant) {
     ICalcParameter* parameter = entry.hostParameter;
     if (parameter == nullptr) return;
-    VariantHolder variant;
-    if (valueToVariant(entry.value, variant.get()) != kConversionDone) return;
     SHORT level = entry.value.level;
     SHORT status = statusOf(entry.value);
     DATE timestamp = entry.value.timestamp;
-    parameter->SetValue(&variant.get(), &level, &status, &timestamp);
+    parameter->SetValue(&variant, &level, &status, &timestamp);
 }
 
 void loadInputs(ScriptContext& context) {
@@ -77,11 +93,31 @@ void loadInputs(ScriptContext& context) {
     }
 }
 
+bool storedOutput(const ParameterEntry& entry) {
+    const bool output =
+        entry.usage == Output || entry.usage == InputOutput || entry.usage == PartialOutput;
+    return output && entry.value.written != 0;
+}
+
+// All the written outputs or none: every value is made before the first is stored, so that a
+// text the heap has no room for ends the run with Memory Full and the host's parameters as
+// they were.
 void storeOutputs(ScriptContext& context) {
+    ScratchInUse<OutputValues> scratch;
+    std::vector<OutputValue>& values = scratch.get().values;
     for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
-        const bool output = entry->usage == Output || entry->usage == InputOutput ||
-                            entry->usage == PartialOutput;
-        if (output && entry->value.written != 0) storeEntry(*entry);
+        if (!storedOutput(*entry)) continue;
+        OutputValue& value = values.emplace_back();
+        VariantInit(&value.variant);
+        const int32_t converted = valueToVariant(entry->value, value.variant);
+        if (converted == kConversionNoMemory) throw std::bad_alloc();
+        value.stored = converted == kConversionDone;
+    }
+    size_t next = 0;
+    for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
+        if (!storedOutput(*entry)) continue;
+        OutputValue& value = values[next++];
+        if (value.stored) storeEntry(*entry, value.variant);
     }
 }
 
@@ -123,51 +159,65 @@ bool run(ScriptContext& context, bool kept) {
     });
 }
 
+// Parses or takes the kept script, runs it, and keeps it after a clean run.
+void runScript(ICalculation* calculation, int32_t keltraxMode, const char* script,
+               uint8_t timeShiftCalls, int32_t suppressTagSetValue) {
+    const ScriptKey key{script, keltraxMode, timeShiftCalls};
+    ScriptContext* context = takeKeptScript(key);
+    const bool kept = context != nullptr;
+    auto fresh = [&] {
+        // A kept script was parsed after the front end's one-time initialisation.
+        ensureFrontEndInitialised();
+        context = newScriptContext();
+        context->keltraxMode = keltraxMode;
+        context->timeShiftCalls = timeShiftCalls;
+    };
+    if (!kept) fresh();
+    auto given = [&] {
+        context->host = calculation;
+        context->text = script;
+        context->suppressTagSetValue = suppressTagSetValue;
+    };
+    given();
+    bool clean = false;
+    try {
+        try {
+            clean = run(*context, kept);
+        } catch (const BindingChanged&) {
+            // Its formulas are not what the script was bound against: bound afresh.
+            releaseKeptScript(context);
+            context = nullptr;
+            fresh();
+            given();
+            clean = run(*context, false);
+        }
+    } catch (...) {
+        if (context != nullptr) releaseKeptScript(context);
+        throw;
+    }
+    // A run that failed is not kept: the next one parses afresh and fails the same way.
+    if (clean) {
+        keepScript(context, key);
+    } else {
+        releaseKeptScript(context);
+    }
+}
+
 }  // namespace
 
 ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltraxMode,
                                         const char* script, uint8_t timeShiftCalls,
                                         int32_t suppressTagSetValue) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    prepareMemoryFullReport();
     runGuarded([&] {
-        const ScriptKey key{script, keltraxMode, timeShiftCalls};
-        ScriptContext* context = takeKeptScript(key);
-        const bool kept = context != nullptr;
-        auto fresh = [&] {
-            // A kept script was parsed after the front end's one-time initialisation.
-            ensureFrontEndInitialised();
-            context = newScriptContext();
-            context->keltraxMode = keltraxMode;
-            context->timeShiftCalls = timeShiftCalls;
-        };
-        if (!kept) fresh();
-        auto given = [&] {
-            context->host = calculation;
-            context->text = script;
-            context->suppressTagSetValue = suppressTagSetValue;
-        };
-        given();
-        bool clean = false;
         try {
-            try {
-                clean = run(*context, kept);
-            } catch (const BindingChanged&) {
-                // Its formulas are not what the script was bound against: bound afresh.
-                releaseKeptScript(context);
-                context = nullptr;
-                fresh();
-                given();
-                clean = run(*context, false);
-            }
-        } catch (...) {
-            if (context != nullptr) releaseKeptScript(context);
-            throw;
-        }
-        // A run that failed is not kept: the next one parses afresh and fails the same way.
-        if (clean) {
-            keepScript(context, key);
-        } else {
-            releaseKeptScript(context);
+            runScript(calculation, keltraxMode, script, timeShiftCalls, suppressTagSetValue);
+        } catch (const std::bad_alloc&) {
+            // Out of memory before a context could take the report.
+            reportMemoryFullToHost(calculation, script);
         }
     });
 }
+
+void releaseOutputValues() { releaseThreadScratch<OutputValues>(); }

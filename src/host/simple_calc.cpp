@@ -2,6 +2,7 @@
 // their values, free. Nothing is executed.
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "binding/parameter_table.h"
 #include "frontend/lexer.h"
@@ -117,18 +118,33 @@ ParameterEntry* findEntry(int32_t handle, const char* name) {
 
 constexpr int32_t kNameNotFound = 1;
 
+// The handle of the parsed script, or 0 with Memory Full in the calculation when the heap ran
+// out outside the parse itself (the context, the handle map).
+int32_t parseReportingMemoryFull(ICalculation* calculation, const char* script,
+                                 uint8_t timeShiftCalls) {
+    try {
+        return parseIntoHandle(calculation, script, timeShiftCalls);
+    } catch (const std::bad_alloc&) {
+        reportMemoryFullToHost(calculation, script);
+        return 0;
+    }
+}
+
 }  // namespace
 
 ZENTREL_EXPORT void parse_simple_calc2(ICalculation* calculation, const char* script,
                                        int32_t* handle) {
     setOut(handle, 0);
-    runGuarded([&] { setOut(handle, parseIntoHandle(calculation, script, 0)); });
+    prepareMemoryFullReport();
+    runGuarded([&] { setOut(handle, parseReportingMemoryFull(calculation, script, 0)); });
 }
 
 ZENTREL_EXPORT void parse_simple_calc3(ICalculation* calculation, const char* script,
                                        int32_t* handle, uint8_t timeShiftCalls) {
     setOut(handle, 0);
-    runGuarded([&] { setOut(handle, parseIntoHandle(calculation, script, timeShiftCalls)); });
+    prepareMemoryFullReport();
+    runGuarded(
+        [&] { setOut(handle, parseReportingMemoryFull(calculation, script, timeShiftCalls)); });
 }
 
 ZENTREL_EXPORT void parse_simple_calc(const char* script, int32_t* handle, int32_t* errorPosition,
@@ -144,8 +160,9 @@ ZENTREL_EXPORT void parse_simple_calc(const char* script, int32_t* handle, int32
         host->QueryInterface(IID_ICalculation, reinterpret_cast<void**>(&calculation)) != S_OK) {
         calculation = nullptr;
     }
+    prepareMemoryFullReport();
     runGuarded([&] {
-        setOut(handle, parseIntoHandle(calculation, script, 0));
+        setOut(handle, parseReportingMemoryFull(calculation, script, 0));
         if (calculation != nullptr) readError(calculation, errorPosition, message, messageLength);
     });
     if (calculation != nullptr) calculation->Release();
@@ -179,7 +196,10 @@ ZENTREL_EXPORT int32_t get_param_value(int32_t handle, const char* name, VARIANT
         if (entry == nullptr) return;
         setOut(status, statusOf(entry->value));
         setOut(level, entry->value.level);
-        if (value != nullptr) result = valueToVariant(entry->value, *value);
+        if (value == nullptr) return;
+        result = valueToVariant(entry->value, *value);
+        // No code of its own for a text the heap had no room for: not given as an empty one.
+        if (result == kConversionNoMemory) result = kConversionRefused;
     });
     return result;
 }

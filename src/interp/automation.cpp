@@ -212,7 +212,7 @@ void fillArguments(const HookCall& call, const SyntaxNode* list, ArgumentVector&
         }
         CalcValue value;
         call.evaluate(link->left, value);
-        valueToVariant(value, argument);
+        valueToVariantOrThrow(value, argument);
     }
 }
 
@@ -279,7 +279,7 @@ void readHostValue(const HookCall& call, ICalcValue* element, CalcValue& result)
 
 void writeHostValue(const HookCall& call, ICalcValue* element, const CalcValue& value) {
     VariantHolder converted;
-    valueToVariant(value, converted.get());
+    valueToVariantOrThrow(value, converted.get());
     try {
         element->put_Value(converted.get());
         element->put_Level(value.level);
@@ -324,7 +324,7 @@ void writeElement(const HookCall& call) {
     }
     call.evaluate(call.value(), value);
     ArgumentVector arguments(2);
-    valueToVariant(value, arguments[0]);
+    valueToVariantOrThrow(value, arguments[0]);
     arguments[1].vt = VT_I4;
     arguments[1].lVal = index;
     CallParameters parameters(arguments, true);
@@ -380,7 +380,7 @@ void writeProperty(const HookCall& call) {
         raiseScriptError(ObjectExpected, context, position, "writing", memberName(node));
     }
     ArgumentVector arguments(countArguments(node->right) + 1);
-    valueToVariant(value, arguments[0]);
+    valueToVariantOrThrow(value, arguments[0]);
     fillArguments(call, node->right, arguments);
     CallParameters parameters(arguments, true);
     const VARTYPE type = arguments[0].vt;

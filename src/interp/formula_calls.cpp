@@ -130,7 +130,7 @@ public:
         if (value.level > worstLevel_) worstLevel_ = value.level;
         if (held.get() == nullptr) return;
         VariantHolder converted;
-        valueToVariant(value, converted.get());
+        valueToVariantOrThrow(value, converted.get());
         ICalcParameter* target = held.get();
         guardedCall(context_, argument.position, [&] {
             SHORT level = value.level;

@@ -1,5 +1,7 @@
 #include "value/variant_conversion.h"
 
+#include <new>
+
 #include "com/bstr_text.h"
 #include "platform/com_base.h"
 
@@ -69,7 +71,7 @@ int32_t valueToVariant(const CalcValue& value, VARIANT& target) {
     case Character:
         target.vt = VT_BSTR;
         target.bstrVal = bstrFromAnsi(value.textValue.data(), value.textValue.size());
-        return kConversionDone;
+        return target.bstrVal != nullptr ? kConversionDone : kConversionNoMemory;
     case TimestampValue: target.vt = VT_DATE; target.date = value.realValue; return kConversionDone;
     case Object:
         target.vt = VT_DISPATCH;
@@ -79,4 +81,10 @@ int32_t valueToVariant(const CalcValue& value, VARIANT& target) {
     case NullValue: target.vt = VT_EMPTY; return kConversionDone;
     default: return kConversionRefused;
     }
+}
+
+int32_t valueToVariantOrThrow(const CalcValue& value, VARIANT& target) {
+    const int32_t result = valueToVariant(value, target);
+    if (result == kConversionNoMemory) throw std::bad_alloc();
+    return result;
 }

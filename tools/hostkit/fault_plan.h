@@ -20,6 +20,30 @@ struct FaultPlan {
 
 inline thread_local FaultPlan* currentFaultPlan = nullptr;
 
+// How many of the kit's methods are running on this thread: what fails while one runs (an
+// allocation, say) is the host's failure, not the library's.
+inline thread_local int hostSideDepth = 0;
+
+class HostSide {
+public:
+    HostSide() { ++hostSideDepth; }
+    ~HostSide() { --hostSideDepth; }
+    HostSide(const HostSide&) = delete;
+    HostSide& operator=(const HostSide&) = delete;
+};
+
+// While a kit method runs the library again (a formula's Execute), it is the library's side.
+class LibrarySide {
+public:
+    LibrarySide() : saved_(hostSideDepth) { hostSideDepth = 0; }
+    ~LibrarySide() { hostSideDepth = saved_; }
+    LibrarySide(const LibrarySide&) = delete;
+    LibrarySide& operator=(const LibrarySide&) = delete;
+
+private:
+    int saved_;
+};
+
 // Sets the plan for the calls of this thread while it lives.
 class FaultPlanInUse {
 public:
@@ -45,8 +69,9 @@ inline bool faultStrikes(HRESULT& answer) {
 }  // namespace hostkit
 
 // At the start of a kit method: the plan's failure instead of the method's work, with the out
-// pointers given set to null.
+// pointers given set to null; the method runs on the host's side.
 #define HOSTKIT_FAULT_POINT(...)                                  \
+    const ::hostkit::HostSide hostkitHostSide;                    \
     do {                                                          \
         HRESULT hostkitFault = S_OK;                              \
         if (::hostkit::faultStrikes(hostkitFault)) {              \

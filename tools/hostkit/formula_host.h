@@ -273,7 +273,10 @@ public:
         note("execute");
         message.clear();
         state_->running = true;
-        execute_zentrel_exx(this, 0, state_->formula.script.c_str(), 0, 0);
+        {
+            const LibrarySide library;
+            execute_zentrel_exx(this, 0, state_->formula.script.c_str(), 0, 0);
+        }
         state_->running = false;
         return message.empty() ? S_OK : E_FAIL;
     }
@@ -288,6 +291,8 @@ public:
 
 private:
     void note(const std::string& call) const;
+    void addParameter(const std::string& name, SHORT direction,
+                      const FormulaParameter* withDefault);
 
     std::shared_ptr<FormulaState> state_;
     FormulaLibraries* libraries_;
@@ -372,22 +377,31 @@ public:
 inline FormulaInstance::FormulaInstance(std::shared_ptr<FormulaState> state,
                                         FormulaLibraries* libraries)
     : state_(std::move(state)), libraries_(libraries) {
-    ++libraries_->live_;
-    note("instance");
-    auto* returned = new Parameter("ReturnValue", kDirectionOutput);
-    returned->formulaRunning = &state_->running;
-    returned->calls = libraries_->calls;
-    parameters.push_back(returned);
-    for (const FormulaParameter& given : state_->formula.parameters) {
-        auto* parameter = new Parameter(given.name, given.direction);
-        parameter->formulaRunning = &state_->running;
-        parameter->calls = libraries_->calls;
-        if (given.hasDefault) {
-            parameter->defaultValue.vt = VT_R8;
-            parameter->defaultValue.dblVal = given.defaultValue;
+    // Counted only once made: an instance whose making ran out of memory never lived.
+    try {
+        addParameter("ReturnValue", kDirectionOutput, nullptr);
+        for (const FormulaParameter& given : state_->formula.parameters) {
+            addParameter(given.name, given.direction, given.hasDefault ? &given : nullptr);
         }
-        parameters.push_back(parameter);
+        note("instance");
+    } catch (...) {
+        for (Parameter* parameter : parameters) parameter->Release();
+        throw;
     }
+    ++libraries_->live_;
+}
+
+inline void FormulaInstance::addParameter(const std::string& name, SHORT direction,
+                                          const FormulaParameter* withDefault) {
+    parameters.reserve(parameters.size() + 1);
+    auto* parameter = new Parameter(name, direction);
+    parameter->formulaRunning = &state_->running;
+    parameter->calls = libraries_->calls;
+    if (withDefault != nullptr) {
+        parameter->defaultValue.vt = VT_R8;
+        parameter->defaultValue.dblVal = withDefault->defaultValue;
+    }
+    parameters.push_back(parameter);
 }
 
 inline FormulaInstance::~FormulaInstance() {

@@ -9,6 +9,7 @@
 
 #include "com/bstr_text.h"
 #include "com/calc_interfaces.h"
+#include "hostkit/fault_plan.h"
 
 namespace hostkit {
 
@@ -152,11 +153,13 @@ public:
     int messagePuts = 0;
 
     HRESULT STDMETHODCALLTYPE put_ErrorMessage(BSTR text) override {
+        const HostSide host;
         message = ansiFromBstr(text);
         ++messagePuts;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ErrorMessage(BSTR* text) override {
+        const HostSide host;
         *text = message.empty() ? nullptr : bstrFromAnsi(message.c_str());
         return S_OK;
     }
