@@ -54,5 +54,6 @@ endforeach()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -DHEADER=${root}/include/zentrel/zentrel.h
           -DLIBRARY=${root}/bin/zentrel.dll -DFORMAT=pe -DTOOL=${OBJDUMP}
-          -DALLOWED_IMPORTS=${CLIENT_DLL} -P ${CMAKE_CURRENT_LIST_DIR}/../exports/check_exports.cmake
+          -DALLOWED_IMPORTS=${CLIENT_DLL}
+          -P ${CMAKE_CURRENT_LIST_DIR}/../exports/check_exports.cmake
   COMMAND_ERROR_IS_FATAL ANY)

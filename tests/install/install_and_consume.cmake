@@ -28,7 +28,8 @@ set(expected
   ${LIBDIR}/zentrel/libtessora_api.so
   ${LIBDIR}/zentrel/libwinplat.so)
 # One file per build type: its name is the configuration's.
-string(REGEX REPLACE "zentrelTargets-[a-z]+\\.cmake" "zentrelTargets-CONFIG.cmake" seen "${installed}")
+string(REGEX REPLACE "zentrelTargets-[a-z]+\\.cmake" "zentrelTargets-CONFIG.cmake" seen
+       "${installed}")
 if(NOT seen STREQUAL expected)
   list(JOIN installed "\n  " got)
   message(FATAL_ERROR "the installed tree holds:\n  ${got}")
