@@ -10,6 +10,8 @@ esac
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 case "$preset" in
-  windows-*) bash scripts/wine/ctest.sh "$preset" ;;
+  # The release ZIP too: its tests unpack it, build against it and run what they built.
+  windows-*) cmake --build --preset "$preset" --target package
+             bash scripts/wine/ctest.sh "$preset" ;;
   *) ctest --preset "$preset" ;;
 esac

@@ -136,7 +136,13 @@ TEST(CheckJson, PrintsOneObjectAndNothingOnStandardError) {
          "\"position\":10},\"parameters\":[]}\n"},
         {"control characters and backslashes in the message", "x = \"a\tb\\\x01\n", 1,
          "{\"result\":1,\"error\":{\"message\":\"Closing double quote missing for: "
-         "a\\u0009b\\\\\\u0001 at line 1\",\"position\":4},\"parameters\":[]}\n"},
+         "a\\tb\\\\\\u0001 at line 1\",\"position\":4},\"parameters\":[]}\n"},
+        // A record name keeps the script's bytes: one that is not UTF-8 prints as U+FFFD.
+        {"a byte that is not UTF-8", "x = {caf\xE9}:{PV}\n", 0,
+         "{\"result\":45,\"error\":null,\"parameters\":["
+         "{\"name\":\"{caf\xEF\xBF\xBD}:{PV}\",\"record\":\"caf\xEF\xBF\xBD\",\"field\":\"PV\","
+         "\"usage\":\"Input\",\"offset\":0},"
+         "{\"name\":\"x\",\"record\":\"\",\"field\":\"\",\"usage\":\"Output\",\"offset\":0}]}\n"},
     };
     for (const JsonCase& c : cases) {
         SCOPED_TRACE(c.label);

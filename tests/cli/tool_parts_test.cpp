@@ -1,6 +1,6 @@
 // The parts of the tool that no script reaches through the library: recovering a result code
-// from any of the library's messages, JSON for arbitrary bytes, and diagnostics without a
-// position.
+// from any of the library's messages, JSON for numbers no offset takes, and diagnostics without
+// a position.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -52,46 +52,24 @@ TEST(ErrorCodeOfMessage, UnknownTextHasNoCode) {
     EXPECT_EQ(errorCodeOfMessage(" at line 4"), std::nullopt);
 }
 
-TEST(JsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
-    struct Case {
-        std::string text;
-        std::string json;
-    };
-    const std::vector<Case> cases = {
-        {"plain", "\"plain\""},
-        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
-        {std::string("\0\x01\n\t\x1f\x7f", 6), "\"\\u0000\\u0001\\u000A\\u0009\\u001F\x7f\""},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
-        {"a\x80z", "\"a\\uFFFDz\""},                    // stray continuation byte
-        {"\xC0\xAF", "\"\\uFFFD\\uFFFD\""},             // overlong
-        {"\xED\xA0\x80", "\"\\uFFFD\\uFFFD\\uFFFD\""},  // surrogate
-        {"\xF4\x90\x80\x80", "\"\\uFFFD\\uFFFD\\uFFFD\\uFFFD\""},  // past U+10FFFF
-        {"ok\xE2\x82", "\"ok\\uFFFD\\uFFFD\""},         // cut short at the end
-    };
-    for (const Case& c : cases) {
-        std::string out;
-        zentrel_tool::appendJsonString(out, c.text);
-        EXPECT_EQ(out, c.json);
-    }
-}
-
-TEST(JsonNumber, RoundTripsFiniteValuesAndNullsTheRest) {
+TEST(JsonNumber, IntegersWithoutAFractionShortestRealsAndNullForTheRest) {
     struct Case {
         double value;
         std::string json;
     };
     const std::vector<Case> cases = {
         {0.0, "0"},
+        {-3.0, "-3"},
         {-1.0 / 24, "-0.041666666666666664"},
         {1e-300, "1e-300"},
+        {9007199254740991.0, "9007199254740991"},  // 2^53 - 1, the largest exact integer
+        {1e20, "1e+20"},
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
         {std::nan(""), "null"},
     };
     for (const Case& c : cases) {
-        std::string out;
-        zentrel_tool::appendJsonNumber(out, c.value);
-        EXPECT_EQ(out, c.json);
+        EXPECT_EQ(zentrel_tool::jsonNumber(c.value).dump(), c.json) << c.value;
     }
 }
 

@@ -26,37 +26,28 @@ TableRow rowOf(const Parameter& parameter) {
             usageName(parameter.usage), formatOffset(parameter.offset)};
 }
 
-void appendParameterJson(std::string& out, const Parameter& parameter) {
-    out += "{\"name\":";
-    appendJsonString(out, parameter.name);
-    out += ",\"record\":";
-    appendJsonString(out, parameter.record);
-    out += ",\"field\":";
-    appendJsonString(out, parameter.field);
-    out += ",\"usage\":";
-    appendJsonString(out, usageName(parameter.usage));
-    out += ",\"offset\":";
-    appendJsonNumber(out, parameter.offset);
-    out += "}";
+Json parameterJson(const Parameter& parameter) {
+    Json entry = Json::object();
+    entry["name"] = parameter.name;
+    entry["record"] = parameter.record;
+    entry["field"] = parameter.field;
+    entry["usage"] = usageName(parameter.usage);
+    entry["offset"] = jsonNumber(parameter.offset);
+    return entry;
 }
 
-void appendResultJson(std::string& out, const CheckOutcome& outcome) {
-    if (!outcome.hasError()) {
-        out += std::to_string(ZENTREL_SUCCESS);
-        return;
-    }
+Json resultJson(const CheckOutcome& outcome) {
+    if (!outcome.hasError()) return ZENTREL_SUCCESS;
     const std::optional<int32_t> code = errorCodeOfMessage(outcome.message);
-    out += code ? std::to_string(*code) : "null";
+    return code ? Json(*code) : Json(nullptr);
 }
 
-void appendErrorJson(std::string& out, const CheckOutcome& outcome) {
-    if (!outcome.hasError()) {
-        out += "null";
-        return;
-    }
-    out += "{\"message\":";
-    appendJsonString(out, outcome.message);
-    out += ",\"position\":" + std::to_string(outcome.position) + "}";
+Json errorJson(const CheckOutcome& outcome) {
+    if (!outcome.hasError()) return nullptr;
+    Json error = Json::object();
+    error["message"] = outcome.message;
+    error["position"] = outcome.position;
+    return error;
 }
 
 }  // namespace
@@ -75,17 +66,15 @@ std::string formatParameterTable(const std::vector<Parameter>& parameters) {
 }
 
 std::string formatJsonReport(const CheckOutcome& outcome) {
-    std::string out = "{\"result\":";
-    appendResultJson(out, outcome);
-    out += ",\"error\":";
-    appendErrorJson(out, outcome);
-    out += ",\"parameters\":[";
-    for (size_t i = 0; i < outcome.parameters.size(); ++i) {
-        if (i > 0) out += ",";
-        appendParameterJson(out, outcome.parameters[i]);
+    Json root = Json::object();
+    root["result"] = resultJson(outcome);
+    root["error"] = errorJson(outcome);
+    Json parameters = Json::array();
+    for (const Parameter& parameter : outcome.parameters) {
+        parameters.push_back(parameterJson(parameter));
     }
-    out += "]}\n";
-    return out;
+    root["parameters"] = parameters;
+    return jsonLine(root);
 }
 
 }  // namespace zentrel_tool
