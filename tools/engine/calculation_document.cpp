@@ -297,6 +297,75 @@ void readOptions(const json& options, CalculationDocument& document) {
     }
 }
 
+// Automation objects: "objects": {"NAME": {"kind": "values", "values": [...]}} or
+// {"kind": "properties", "properties": {...}}.
+
+ListElement readListElement(const json& entry, const std::string& place) {
+    ListElement element;
+    if (!entry.is_object()) {
+        element.plain = true;
+        element.value = valueFromJson(entry, place);
+        return element;
+    }
+    expectKeys(entry, place, {"value", "type", "status", "level", "timestamp"});
+    // A host value's quality and time are read, and defaulted, as a parameter's are.
+    const ParameterState read = readParameter(place, entry, place);
+    element.value = read.value;
+    element.status = read.status;
+    element.level = read.level;
+    element.timestamp = read.timestamp;
+    return element;
+}
+
+DocumentObject readObject(const std::string& name, const json& entry, const std::string& place) {
+    expectObject(entry, place);
+    DocumentObject object;
+    object.name = name;
+    if (!entry.contains("kind")) fail(place, "expected a \"kind\"");
+    const json& kind = entry.at("kind");
+    if (kind == "values") {
+        expectKeys(entry, place, {"kind", "values"});
+        const std::string at = join(place, "values");
+        if (!entry.contains("values")) fail(place, "expected \"values\"");
+        const json& values = expectArray(entry.at("values"), at);
+        for (size_t i = 0; i < values.size(); ++i) {
+            object.elements.push_back(readListElement(values[i], item(at, i)));
+        }
+    } else if (kind == "properties") {
+        object.kind = DocumentObject::Kind::Properties;
+        expectKeys(entry, place, {"kind", "properties"});
+        const std::string at = join(place, "properties");
+        if (!entry.contains("properties")) fail(place, "expected \"properties\"");
+        for (const auto& [key, value] : expectObject(entry.at("properties"), at).items()) {
+            if (key.empty()) fail(at, "a property name is empty");
+            const std::string here = join(at, key);
+            if (value.is_object()) {
+                expectKeys(value, here, {"value", "type"});
+                object.properties.emplace_back(key, readValue(value, here));
+            } else {
+                object.properties.emplace_back(key, valueFromJson(value, here));
+            }
+        }
+    } else {
+        fail(join(place, "kind"), "expected \"values\" or \"properties\"");
+    }
+    return object;
+}
+
+void readObjects(const json& objects, CalculationDocument& document) {
+    for (const auto& [name, entry] : expectObject(objects, "objects").items()) {
+        const std::string place = join("objects", name);
+        if (name.empty()) fail("objects", "an object name is empty");
+        for (const ParameterState& parameter : document.parameters) {
+            if (sameName(parameter.name, name)) fail(place, "a parameter has the same name");
+        }
+        for (const DocumentObject& other : document.objects) {
+            if (sameName(other.name, name)) fail(place, "another object has the same name");
+        }
+        document.objects.push_back(readObject(name, entry, place));
+    }
+}
+
 
 // Floats print as their shortest decimal, so that a saved R4 reads back as the same float.
 json realToJson(const HostValue& value) {
@@ -400,6 +469,56 @@ json optionsToJson(const CalculationDocument& document) {
     return options;
 }
 
+json elementToJson(const ListElement& element) {
+    if (element.plain) return valueToJson(element.value);
+    json entry = json::object();
+    entry["type"] = typeName(element.value.type);
+    entry["value"] = valueToJson(element.value);
+    entry["status"] = element.status;
+    entry["level"] = element.level;
+    entry["timestamp"] = dateToJson(element.timestamp);
+    return entry;
+}
+
+json objectsToJson(const CalculationDocument& document) {
+    json objects = json::object();
+    for (const DocumentObject& object : document.objects) {
+        json entry = json::object();
+        if (object.kind == DocumentObject::Kind::Values) {
+            entry["kind"] = "values";
+            json values = json::array();
+            for (const ListElement& element : object.elements) values.push_back(elementToJson(element));
+            entry["values"] = values;
+        } else {
+            entry["kind"] = "properties";
+            json properties = json::object();
+            for (const auto& [name, value] : object.properties) {
+                properties[name] = {{"type", typeName(value.type)}, {"value", valueToJson(value)}};
+            }
+            entry["properties"] = properties;
+        }
+        objects[object.name] = entry;
+    }
+    return objects;
+}
+
+bool isDocumentObject(const CalculationDocument& document, const std::string& name) {
+    return std::any_of(document.objects.begin(), document.objects.end(),
+                       [&](const DocumentObject& object) { return sameName(object.name, name); });
+}
+
+void installObjects(const CalculationDocument& document, EngineCalculation& calculation) {
+    for (const DocumentObject& object : document.objects) {
+        ParameterState state;
+        state.name = object.name;
+        state.defined = true;
+        state.direction = kDirectionInput;
+        state.value.type = ValueType::Object;
+        state.object = makeObject(object);
+        calculation.add(std::move(state));
+    }
+}
+
 }  // namespace
 
 HostValue valueFromJson(const json& value, const std::string& place) {
@@ -447,7 +566,7 @@ CalculationDocument documentFromJson(const json& root, const std::filesystem::pa
     document.directory = directory;
     for (const auto& [key, value] : root.items()) {
         if (key != "script" && key != "script_file" && key != "parameters" && key != "options" &&
-            key != "description" && key != "formula_libraries") {
+            key != "description" && key != "formula_libraries" && key != "objects") {
             fail(key, "unknown key");
         }
     }
@@ -463,6 +582,7 @@ CalculationDocument documentFromJson(const json& root, const std::filesystem::pa
             document.parameters.push_back(readParameter(name, entry, join("parameters", name)));
         }
     }
+    if (root.contains("objects")) readObjects(root.at("objects"), document);
     return document;
 }
 
@@ -493,8 +613,11 @@ json documentToJson(const CalculationDocument& document,
     const json options = optionsToJson(document);
     if (!options.empty()) root["options"] = options;
     json entries = json::object();
-    for (const ParameterState& state : parameters) entries[state.name] = parameterToJson(state);
+    for (const ParameterState& state : parameters) {
+        if (!isDocumentObject(document, state.name)) entries[state.name] = parameterToJson(state);
+    }
     root["parameters"] = entries;
+    if (!document.objects.empty()) root["objects"] = objectsToJson(document);
     if (!document.libraries.empty()) root["formula_libraries"] = librariesToJson(document, outputDirectory);
     return root;
 }
@@ -523,6 +646,7 @@ void saveDocument(const json& root, const std::filesystem::path& path) {
 
 void installDocument(const CalculationDocument& document, EngineCalculation& calculation) {
     for (const ParameterState& state : document.parameters) calculation.add(state);
+    installObjects(document, calculation);
     for (size_t index = 0; index < document.libraries.size(); ++index) {
         for (const FormulaEntry& formula : document.libraries[index].formulas) {
             calculation.formulas().add(index, {formula.name, formula.script, formula.parameters});

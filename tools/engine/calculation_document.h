@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "document_objects.h"
 #include "engine_calculation.h"
 #include "engine_parameter.h"
 #include "run_calculation.h"
@@ -41,6 +42,8 @@ struct CalculationDocument {
     bool strict = false;
     std::vector<ParameterState> parameters;  // in the document's order, each marked defined
     std::vector<FormulaLibrary> libraries;
+    // Each becomes an input parameter of its name holding a new object, after the parameters.
+    std::vector<DocumentObject> objects;
 };
 
 // What is wrong with a document: "parameters.FLOW.status: expected an integer".
@@ -55,10 +58,11 @@ CalculationDocument documentFromJson(const nlohmann::ordered_json& json,
 // Reads, parses and checks the file, and reads its script file. Throws DocumentError.
 CalculationDocument loadDocument(const std::filesystem::path& path);
 
-// Gives the calculation the document's parameters and formula libraries.
+// Gives the calculation the document's parameters, objects and formula libraries.
 void installDocument(const CalculationDocument& document, EngineCalculation& calculation);
 
-// The document with the parameters given (usually as a run left them) in place of its own.
+// The document with the parameters given (usually as a run left them) in place of its own;
+// its objects are written as it gave them, and a parameter named as one of them is left out.
 // A script file is named relative to outputDirectory, where the result is to be written.
 nlohmann::ordered_json documentToJson(const CalculationDocument& document,
                               const std::vector<ParameterState>& parameters,

@@ -31,7 +31,11 @@ HRESULT EngineParameter::GetValue(VARIANT* value, SHORT* level, SHORT* status, D
         return E_POINTER;
     }
     VariantClear(value);
-    toVariant(state_.value, value);
+    if (state_.object.vt() == VT_DISPATCH) {
+        VariantCopy(value, const_cast<VARIANT*>(&state_.object.get()));
+    } else {
+        toVariant(state_.value, value);
+    }
     *level = state_.level;
     *status = state_.status;
     *timestamp = state_.timestamp;
@@ -42,7 +46,10 @@ HRESULT EngineParameter::GetValue(VARIANT* value, SHORT* level, SHORT* status, D
 HRESULT EngineParameter::SetValue(VARIANT* value, SHORT* level, SHORT* status, DATE* timestamp) {
     // No exception may cross back into the library; a value that cannot be kept is not stored.
     try {
-        if (value != nullptr) state_.value = fromVariant(*value);
+        if (value != nullptr) {
+            state_.value = fromVariant(*value);
+            state_.object = {};  // the stored value takes the object's place
+        }
     } catch (...) {
         return E_OUTOFMEMORY;
     }

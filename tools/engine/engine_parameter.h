@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_value.h"
+#include "hostkit/automation_host.h"
 #include "hostkit/host_base.h"
 
 namespace engine {
@@ -30,6 +31,9 @@ SHORT statusOfLevel(SHORT level);
 struct ParameterState {
     std::string name;  // a plain name or "{REC}:{FLD}"
     HostValue value;
+    // A VT_DISPATCH while the parameter holds one of the document's objects (value is then
+    // Object); the run hands it to the script in place of value. Empty otherwise.
+    hostkit::Variant object;
     // Good quality unless said otherwise, as a tag that the historian reads without trouble.
     SHORT status = kStatusGood;
     SHORT level = kLevelGood;
