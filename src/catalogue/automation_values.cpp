@@ -64,7 +64,7 @@ VARIANT booleanValue(int16_t flag) {
 void stringsToVariant(const std::vector<std::string>& texts, VARIANT* out) {
     if (out == nullptr) return;
     SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(texts.size()));
-    if (array == nullptr) return;
+    if (array == nullptr) throw std::bad_alloc();
     VARIANT* elements = nullptr;
     SafeArrayAccessData(array, reinterpret_cast<void**>(&elements));
     bool made = true;
@@ -75,10 +75,11 @@ void stringsToVariant(const std::vector<std::string>& texts, VARIANT* out) {
         elements[i].bstrVal = text;
     }
     SafeArrayUnaccessData(array);
-    // An array missing some of its texts would say the server has fewer: none is given.
+    // An array missing some of its texts would say the server has fewer: the call ends with
+    // Memory Full instead.
     if (!made) {
         SafeArrayDestroy(array);
-        return;
+        throw std::bad_alloc();
     }
     VariantInit(out);
     out->vt = VT_ARRAY | VT_VARIANT;

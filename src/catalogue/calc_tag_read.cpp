@@ -1,4 +1,5 @@
 // Reading a calculation tag's settings and script back into the caller's values.
+#include <new>
 #include <string>
 
 #include "catalogue/admin_frame.h"
@@ -20,8 +21,11 @@ struct SettingField {
 
 // Out values are overwritten, never released: what they held is the caller's. A null one is
 // not wanted.
+// A text the heap has no room for ends the call with Memory Full, not with a value left out.
 void store(VARIANT* out, const std::string& text) {
-    if (out != nullptr) *out = stringValue(text.c_str());
+    if (out == nullptr) return;
+    *out = stringValue(text.c_str());
+    if (out->vt != VT_BSTR) throw std::bad_alloc();
 }
 
 struct CalcOuts {

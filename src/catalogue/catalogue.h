@@ -41,7 +41,7 @@ VARIANT stringValue(const char* text);
 // -1 for the format list's flags).
 VARIANT booleanValue(int16_t value);
 // Overwrites `out`, without releasing what it held, with an array (type 0x200C, lower bound 0)
-// of string values; leaves it as it was when the array cannot be made.
+// of string values; throws std::bad_alloc, leaving it as it was, when the array cannot be made.
 void stringsToVariant(const std::vector<std::string>& texts, VARIANT* out);
 
 // --- Names read from the server ---
