@@ -14,6 +14,7 @@
 #include "base/thread_scratch.h"
 #include "host/run_entry.h"
 #include "host/kept_scripts.h"
+#include "value/text_budget.h"
 #include "value/variant_conversion.h"
 #include "interp/interpreter.h"
 #include "platform/afx_module.h"
@@ -151,6 +152,7 @@ bool prepare(ScriptContext& context, bool kept) {
 // True for a clean run: parsed, loaded, executed and stored without an error.
 bool run(ScriptContext& context, bool kept) {
     if (!prepare(context, kept)) return false;
+    const RunTextBudget texts(&context, &textsHeldByRun);
     return reportingErrors(context, [&] {
         loadInputs(context);
         if (executeScript(context) != Success) return false;

@@ -310,6 +310,13 @@ public:
         first_ = last_ = nullptr;
         count_ = capacity_ = 0;
     }
+    // Every value of the store, in use or not.
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        for (const Chunk* chunk = first_; chunk != nullptr; chunk = chunk->next) {
+            for (size_t i = 0; i < chunk->size; ++i) visit(chunk->values[i]);
+        }
+    }
 
 private:
     struct Chunk {

@@ -50,6 +50,9 @@ Errors buildScriptStatementwise(ScriptContext& context);
 // Runs the context's statement list, compiling it on its first run: Success, or the code of
 // the first error raised.
 Errors executeScript(ScriptContext& context);
+// The bytes of text the values of a run hold (its ScriptContext): its parameters' and those of
+// its code's temporaries and constants.
+size_t textsHeldByRun(const void* context);
 // For tests, which compare what the specialised forms give with the type rules: while off, no
 // instruction takes a form for the kinds it meets, and every one applies the rules. On by
 // default; code compiled meanwhile keeps the forms it took before.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "interp/interpreter.h"
+#include "value/text_budget.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void timeOp(TokenKind op, CalcValue& left, const CalcValue& right, Site rightSit
 void textLeftOp(TokenKind op, CalcValue& left, CalcValue& right, Site leftSite, Site rightSite) {
     const Kind r = kindOf(right);
     if (op == Plus && r == Kind::Char) {
+        checkTextGrowth(left.textValue.size() + right.textValue.size(), left.textValue.capacity());
         left.textValue += right.textValue;
         return;
     }
@@ -148,6 +150,7 @@ void applyPower(CalcValue& left, const CalcValue& right, Site leftSite, Site rig
 void applyConcatenate(CalcValue& left, CalcValue& right) {
     toText(left);
     toText(right);
+    checkTextGrowth(left.textValue.size() + right.textValue.size(), left.textValue.capacity());
     left.textValue += right.textValue;
 }
 

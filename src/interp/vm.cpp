@@ -13,6 +13,7 @@
 #include "interp/formula_calls.h"
 #include "interp/hook_call.h"
 #include "interp/interpreter.h"
+#include "value/text_budget.h"
 
 // The fast forms are inlined into the loop whatever the compiler's size heuristics say.
 #define ZENTREL_HOT [[gnu::always_inline]] inline
@@ -454,6 +455,8 @@ void concatenate(const Instr& in, const Where& where) {
     CalcValue& result = *in.a;
     CalcValue& right = *in.c;
     if (&result == in.b && result.type == Character && right.type == Character) {
+        checkTextGrowth(result.textValue.size() + right.textValue.size(),
+                        result.textValue.capacity());
         result.textValue += right.textValue;  // appended in place: no copy of the text so far
     } else {
         if (&result != in.b) copyValue(result, *in.b);
@@ -1047,6 +1050,24 @@ void clearTemporaries(CompiledScript& script) {
 }
 
 void setSpecialisedForms(bool on) { specialisedForms.store(on, std::memory_order_relaxed); }
+
+size_t textsHeldByRun(const void* run) {
+    const auto& context = *static_cast<const ScriptContext*>(run);
+    size_t held = 0;
+    auto add = [&held](const CalcValue& value) {
+        held += value.textValue.capacity() + value.attrText1.capacity() +
+                value.attrText2.capacity() + value.attrText3.capacity() +
+                value.attrText4.capacity();
+    };
+    for (const ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
+        add(entry->value);
+    }
+    if (const CompiledScript* code = context.compiled) {
+        code->temps.forEach(add);
+        code->constants.forEach(add);
+    }
+    return held;
+}
 
 Errors executeScript(ScriptContext& context) {
     try {

@@ -1,6 +1,7 @@
 #include "value/calc_value.h"
 
 #include "platform/com_base.h"
+#include "value/text_budget.h"
 
 void releaseObject(IDispatch* object) { object->Release(); }
 
@@ -47,7 +48,10 @@ void copyOwnedPayload(CalcValue& target, const CalcValue& source) {
     switch (source.type) {
     case Integer: target.intValue = source.intValue; break;
     case Real: case Real4: case TimestampValue: target.realValue = source.realValue; break;
-    case Character: target.textValue = source.textValue; break;
+    case Character:
+        checkTextGrowth(source.textValue.size(), target.textValue.capacity());
+        target.textValue = source.textValue;
+        break;
     case Object: setObject(target, source.object); break;
     default: break;
     }

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "com/bstr_text.h"
+#include "platform/ole_auto.h"
+#include "value/text_budget.h"
 #include "platform/com_base.h"
 
 namespace {
@@ -50,6 +52,8 @@ int32_t variantToValue(const VARIANT& variant, CalcValue& target) {
     case VT_R8: setReal(target, Real, variant.dblVal); return kConversionDone;
     case VT_DATE: setReal(target, TimestampValue, variant.date); return kConversionDone;
     case VT_BSTR:
+        // A unit of the host's text is at least one byte of ours.
+        checkTextGrowth(SysStringLen(variant.bstrVal), target.textValue.capacity());
         target.type = Character;
         target.textValue = ansiFromBstr(variant.bstrVal);
         return kConversionDone;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/run_test_helpers.h"
+#include "support/readme_limits.h"
 
 namespace {
 
@@ -125,7 +126,13 @@ const Shape kNestings[] = {
 TEST(DeepScripts, TheDeepestNestingOfEveryKindRunsOnTheHostsStack) {
     for (const Shape& shape : kNestings) {
         const int depth = deepestAccepted(shape);
-        EXPECT_GT(depth, 500) << shape.name;
+        // The depth the README states; a flat chain has none and is only long.
+        const int64_t stated = testing_support::readmeLimit(shape.name);
+        if (stated >= 0) {
+            EXPECT_EQ(depth, stated) << shape.name;
+        } else {
+            EXPECT_GT(depth, 500) << shape.name;
+        }
         const std::string script = shape.script(depth);
         std::string message = "not run", stored;
         onHostThread([&] {
