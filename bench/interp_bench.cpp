@@ -751,8 +751,8 @@ int printScript(const std::string& request) {
 
 // Interposing works only if the shared libraries' calls reach this binary's definitions: a
 // hidden symbol or a library bound to itself would leave every allocation figure at zero. The
-// run below makes std::string blocks in libzentrel (operator new) and BSTRs in the platform
-// layer (malloc), so both kinds must be seen.
+// run below makes std::string blocks in libzentrel and BSTRs in the platform layer, both
+// through operator new, whose blocks the interposed malloc must see too.
 void checkCountingReachesTheLibraries() {
     BenchCalculation* host = new BenchCalculation;
     const AllocationCounts before = allocationCounts();
@@ -761,8 +761,8 @@ void checkCountingReachesTheLibraries() {
     host->Release();
     const uint64_t operatorNew = after.operatorNew - before.operatorNew;
     if (operatorNew == 0) abortRun("allocation counting", "operator new of the library unseen");
-    if (after.heap - before.heap <= operatorNew) {
-        abortRun("allocation counting", "malloc of the platform layer unseen");
+    if (after.heap - before.heap < operatorNew) {
+        abortRun("allocation counting", "malloc under operator new unseen");
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 void (*const kThreadReleases[])() = {&releaseKeptScriptStore, &releaseBinderLists,
                                      &releaseCompileLists, &releaseNameRequests,
-                                     &releaseFormulaCallLists, &releaseOutputValues};
+                                     &releaseFormulaCallLists, &releaseOutputTexts};
 
 class CZentrelApp : public CWinApp {
 public:

@@ -1,6 +1,7 @@
 // The script run entry: parse and bind, load the inputs from the host, execute, and store
 // the written outputs back, only after a clean run.
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "binding/binder.h"
@@ -64,18 +65,12 @@ void loadEntry(ParameterEntry& entry) {
     value.attrLong1 = integer;
 }
 
-// A written output's value, made before anything is stored.
-struct OutputValue {
-    VARIANT variant;
-    bool stored;  // false for a value of a type the host is not given
-};
-
-// The values of one store, kept by the thread from run to run.
-struct OutputValues {
-    std::vector<OutputValue> values;
+// The texts of one store, made before anything is stored; kept by the thread from run to run.
+struct OutputTexts {
+    std::vector<VARIANT> texts;
     void clear() {
-        for (OutputValue& value : values) VariantClear(&value.variant);
-        values.clear();
+        for (VARIANT& text : texts) VariantClear(&text);
+        texts.clear();
     }
 };
 
@@ -100,25 +95,29 @@ bool storedOutput(const ParameterEntry& entry) {
     return output && entry.value.written != 0;
 }
 
-// All the written outputs or none: every value is made before the first is stored, so that a
-// text the heap has no room for ends the run with Memory Full and the host's parameters as
-// they were.
+// All the written outputs or none: a text is the one value whose making can fail (the heap has
+// no room for its BSTR), so the texts are made before the first value is stored, and a failure
+// ends the run with Memory Full and the host's parameters as they were.
 void storeOutputs(ScriptContext& context) {
-    ScratchInUse<OutputValues> scratch;
-    std::vector<OutputValue>& values = scratch.get().values;
+    std::optional<ScratchInUse<OutputTexts>> made;
     for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
-        if (!storedOutput(*entry)) continue;
-        OutputValue& value = values.emplace_back();
-        VariantInit(&value.variant);
-        const int32_t converted = valueToVariant(entry->value, value.variant);
-        if (converted == kConversionNoMemory) throw std::bad_alloc();
-        value.stored = converted == kConversionDone;
+        if (!storedOutput(*entry) || entry->value.type != Character) continue;
+        if (!made) made.emplace();
+        VARIANT& text = made->get().texts.emplace_back();
+        VariantInit(&text);
+        if (valueToVariant(entry->value, text) != kConversionDone) throw std::bad_alloc();
     }
-    size_t next = 0;
+    size_t nextText = 0;
     for (ParameterEntry* entry = context.parameters; entry != nullptr; entry = entry->next) {
         if (!storedOutput(*entry)) continue;
-        OutputValue& value = values[next++];
-        if (value.stored) storeEntry(*entry, value.variant);
+        if (entry->value.type == Character) {
+            storeEntry(*entry, made->get().texts[nextText++]);
+            continue;
+        }
+        VariantHolder variant;
+        if (valueToVariant(entry->value, variant.get()) == kConversionDone) {
+            storeEntry(*entry, variant.get());
+        }
     }
 }
 
@@ -222,4 +221,4 @@ ZENTREL_EXPORT void execute_zentrel_exx(ICalculation* calculation, int32_t keltr
     });
 }
 
-void releaseOutputValues() { releaseThreadScratch<OutputValues>(); }
+void releaseOutputTexts() { releaseThreadScratch<OutputTexts>(); }

@@ -2,7 +2,7 @@
 #ifndef HOST_RUN_ENTRY_H
 #define HOST_RUN_ENTRY_H
 
-// Frees the calling thread's list of output values, at the thread's or the module's end.
-void releaseOutputValues();
+// Frees the calling thread's list of output texts, at the thread's or the module's end.
+void releaseOutputTexts();
 
 #endif

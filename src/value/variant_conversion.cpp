@@ -3,7 +3,6 @@
 #include <new>
 
 #include "com/bstr_text.h"
-#include "platform/ole_auto.h"
 #include "value/text_budget.h"
 #include "platform/com_base.h"
 
@@ -52,10 +51,10 @@ int32_t variantToValue(const VARIANT& variant, CalcValue& target) {
     case VT_R8: setReal(target, Real, variant.dblVal); return kConversionDone;
     case VT_DATE: setReal(target, TimestampValue, variant.date); return kConversionDone;
     case VT_BSTR:
-        // A unit of the host's text is at least one byte of ours.
-        checkTextGrowth(SysStringLen(variant.bstrVal), target.textValue.capacity());
         target.type = Character;
         target.textValue = ansiFromBstr(variant.bstrVal);
+        // Made already, as the host's own is: past the bounds, the run ends and lets it go.
+        checkTextGrowth(target.textValue.size(), 0);
         return kConversionDone;
     case VT_DISPATCH: setDispatch(target, variant.pdispVal); return kConversionDone;
     default:
