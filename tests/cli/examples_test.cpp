@@ -46,7 +46,7 @@ TEST_P(Example, PrintsItsExpectedOutput) {
         const ToolRun run = runTool({"run", document.string(), "--series", series.string(),
                                      "--output", output});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        const std::string difference = goldenDifference(readGolden(expected), readGolden(output));
+        const std::string difference = goldenDifference(readToolText(expected), readToolText(output));
         EXPECT_TRUE(difference.empty()) << output << " against " << expected << ": " << difference;
         return;
     }
@@ -55,7 +55,7 @@ TEST_P(Example, PrintsItsExpectedOutput) {
     const ToolRun run = runTool({"run", document.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string difference = goldenDifference(readGolden(expected), run.out);
+    const std::string difference = goldenDifference(readToolText(expected), run.out);
     EXPECT_TRUE(difference.empty()) << "standard output against " << expected << ": "
                                     << difference;
 }

@@ -1,7 +1,5 @@
 #include "golden_text.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -17,20 +15,6 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 }  // namespace
-
-std::string readGolden(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-#ifdef _WIN32
-    std::string lines;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) lines += bytes[i];
-    }
-    return lines;
-#else
-    return bytes;
-#endif
-}
 
 std::string goldenDifference(const std::string& expected, const std::string& printed) {
     if (expected == printed) return {};

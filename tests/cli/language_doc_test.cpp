@@ -79,7 +79,7 @@ std::vector<DocExample> examplesOf(const std::vector<Block>& blocks,
     return examples;
 }
 
-std::string page() { return readGolden(LANGUAGE_DOC); }
+std::string page() { return readToolText(LANGUAGE_DOC); }
 
 // Runs the example from inside its own folder, so that the diagnostic names example.calc.
 ToolRun runExample(const DocExample& example) {

@@ -23,20 +23,6 @@ extern char** environ;
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-#ifdef _WIN32
-    // The tool writes its streams in text mode there, lines ending in CR LF.
-    std::string lines;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) lines += bytes[i];
-    }
-    return lines;
-#else
-    return bytes;
-#endif
-}
 
 #ifdef _WIN32
 
@@ -165,7 +151,22 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& in
 
     ToolRun run;
     run.exitCode = runChild(words, in, out, err);
-    run.out = readFile(out);
-    run.err = readFile(err);
+    run.out = readToolText(out);
+    run.err = readToolText(err);
     return run;
+}
+
+std::string readToolText(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+#ifdef _WIN32
+    // The tool writes its streams in text mode there, lines ending in CR LF.
+    std::string lines;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) lines += bytes[i];
+    }
+    return lines;
+#else
+    return bytes;
+#endif
 }

@@ -31,4 +31,7 @@ private:
 
 ToolRun runTool(const std::vector<std::string>& arguments, const std::string& input = "");
 
+// A file's bytes; on Windows with CR LF read as LF, as the tool's text-mode output is.
+std::string readToolText(const std::filesystem::path& path);
+
 #endif

@@ -17,6 +17,7 @@
 #include "hostkit/automation_host.h"
 #include "hostkit/formula_host.h"
 #include "support/on_windows.h"
+#include "support/scaled_formula.h"
 #include "zentrel/zentrel.h"
 
 namespace {
@@ -42,14 +43,6 @@ const Case kCases[] = {
 
 const char* const kNames[] = {"A", "X", "Y", "Z", "T", "S", "I", "OBJ", "LIST", "{REC}:{FLD}"};
 
-hostkit::Formula scaled() {
-    return {"Scaled",
-            "ReturnValue = X * K\nTWICE = X * 2\n",
-            {{"X", kDirectionInput},
-             {"K", kDirectionInput, 3, true},
-             {"TWICE", kDirectionOutput}}};
-}
-
 // What the host's parameters hold: value, level and status of each.
 using Snapshot = std::map<std::string, std::string>;
 
@@ -58,7 +51,7 @@ using Snapshot = std::map<std::string, std::string>;
 class World {
 public:
     World() {
-        libraries_.add(0, scaled());
+        libraries_.add(0, testing_support::scaledFormula());
         auto state = std::make_shared<hostkit::FormulaState>();
         state->formula.name = "Main";
         for (const char* name : kNames) state->formula.parameters.push_back({name, kDirectionInput});

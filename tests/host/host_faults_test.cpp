@@ -12,6 +12,7 @@
 #include "hostkit/automation_host.h"
 #include "hostkit/fault_plan.h"
 #include "support/on_windows.h"
+#include "support/scaled_formula.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ const char* const kScript =
     "Z = LIST[2] + LIST[1]\n"
     "OBJ.Reset()\n";
 
-hostkit::Formula scaled() {
-    return {"Scaled",
-            "ReturnValue = X * K\nTWICE = X * 2\n",
-            {{"X", kDirectionInput},
-             {"K", kDirectionInput, 3, true},
-             {"TWICE", kDirectionOutput}}};
-}
-
 struct Outcome {
     std::string message;
     int objectsLeft;
@@ -43,7 +36,7 @@ struct Outcome {
 
 Outcome runWith(FaultPlan& plan) {
     hostkit::FormulaLibraries formulas;
-    formulas.add(0, scaled());
+    formulas.add(0, testing_support::scaledFormula());
     hostkit::Census census;
     auto* object = new hostkit::PropertyObject(census);
     object->value = hostkit::Variant::i4(5);
