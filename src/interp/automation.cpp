@@ -264,7 +264,6 @@ void readHostValue(const HookCall& call, ICalcValue* element, CalcValue& result)
     DATE timestamp = 0;
     try {
         element->get_Value(&value.get());
-        variantToValue(value.get(), result);
         element->get_Level(&level);
         element->get_Status(&status);
         element->get_Timestamp(&timestamp);
@@ -272,6 +271,9 @@ void readHostValue(const HookCall& call, ICalcValue* element, CalcValue& result)
         raiseScriptError(TrappedException, call.context(), call.node()->position, "method call",
                          "");
     }
+    // Out of the catch: the heap running out while the value is taken is Memory Full, not an
+    // exception of the object's.
+    variantToValue(value.get(), result);
     result.level = level;
     setStatus(result, status);
     result.timestamp = timestamp;

@@ -38,7 +38,7 @@ const Case kCases[] = {
     {"formulas", "X = Scaled(A, 2, T) + 1\nY = Scaled(X := A, K := 3)\n"},
     {"objects",
      "X = OBJ.Value + A\nOBJ.Value = X\nLIST[2] = X * 2\nY = LIST[2] + LIST[1]\n"
-     "S = OBJ.Sum(1, 2)\nT = OBJ.Name & \"!\"\n"},
+     "S = OBJ.Sum(1, 2)\nT = OBJ.Name & LIST[3]\n"},
 };
 
 const char* const kNames[] = {"A", "X", "Y", "Z", "T", "S", "I", "OBJ", "LIST", "{REC}:{FLD}"};
@@ -59,9 +59,11 @@ public:
         object_ = new hostkit::PropertyObject(census_);
         object_->value = hostkit::Variant::i4(5);
         auto* element = new hostkit::HostValue(census_, hostkit::Variant::r8(1.5));
-        list_ = new hostkit::ValueList(census_,
-                                       {hostkit::Variant::i4(1), hostkit::Variant::object(element)});
+        auto* text = new hostkit::HostValue(census_, hostkit::Variant::text(" and a text longer than a short one"));
+        list_ = new hostkit::ValueList(census_, {hostkit::Variant::i4(1), hostkit::Variant::object(element),
+                                                 hostkit::Variant::object(text)});
         element->Release();
+        text->Release();
         set("A", hostkit::Variant::i4(4));
         set("OBJ", hostkit::Variant::object(object_));
         set("LIST", hostkit::Variant::object(list_));
