@@ -123,7 +123,7 @@ void ListedNames::add(BSTR text) {
     try {
         if (names_.size() <= texts_.size()) names_.resize(texts_.size() + 1);
         texts_.reserve(texts_.size() + 1);
-        converted_.push_back(false);
+        converted_.push_back(0);
     } catch (...) {
         SysFreeString(text);
         throw;
@@ -134,7 +134,7 @@ void ListedNames::add(BSTR text) {
 const std::string& ListedNames::name(size_t index) {
     if (!converted_[index]) {
         ansiFromBstr(texts_[index], names_[index]);
-        converted_[index] = true;
+        converted_[index] = 1;
     }
     return names_[index];
 }
@@ -142,16 +142,24 @@ const std::string& ListedNames::name(size_t index) {
 bool ListedNames::is(size_t index, const std::string& narrow) const {
     const BSTR text = texts_[index];
     const size_t length = text != nullptr ? SysStringLen(text) : 0;
-    bool ascii = true;
-    for (const char c : narrow) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    for (size_t i = 0; ascii && i < length; ++i) ascii = text[i] < 0x80;
-    // Other texts go through the code page, as a conversion would take them.
-    if (!ascii) return ansiFromBstr(text) == narrow;
-    if (length != narrow.size()) return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] != static_cast<unsigned char>(narrow[i])) return false;
+    if (length == narrow.size()) {
+        // ASCII converts unit for unit: up to the first unit past it, the texts compare as
+        // they stand, and two ASCII units that differ there tell them apart.
+        size_t i = 0;
+        for (; i < length; ++i) {
+            const auto unit = static_cast<unsigned char>(narrow[i]);
+            if (unit >= 0x80 || text[i] != unit) break;
+        }
+        if (i == length) return true;
+        if (text[i] < 0x80 && static_cast<unsigned char>(narrow[i]) < 0x80) return false;
+    } else {
+        bool ascii = true;
+        for (const char c : narrow) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        for (size_t i = 0; ascii && i < length; ++i) ascii = text[i] < 0x80;
+        if (ascii) return false;
     }
-    return true;
+    // Other texts go through the code page, as a conversion would take them.
+    return ansiFromBstr(text) == narrow;
 }
 
 void listParameterNames(ScriptContext& context, ICalculation* formula, int32_t position,

@@ -4,6 +4,7 @@
 #ifndef BINDING_FORMULA_BINDING_H
 #define BINDING_FORMULA_BINDING_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ public:
 private:
     std::vector<BSTR> texts_;
     std::vector<std::string> names_;  // for those asked for
-    std::vector<bool> converted_;
+    std::vector<uint8_t> converted_;  // a byte each: no bit insertion per name listed
 };
 
 // The names of the formula's parameters in the host's order, the return value's first.

@@ -87,17 +87,20 @@ NameRequests::~NameRequests() {
 }
 
 BSTR requestedName(NameRequests& names, const char* name) {
-    size_t length = 0;
-    for (; name[length] != '\0'; ++length) {
-        if (length == NameRequests::kLongest || static_cast<unsigned char>(name[length]) >= 0x80) {
-            return nullptr;
-        }
-    }
+    const size_t length = std::strlen(name);
+    if (length > NameRequests::kLongest) return nullptr;
     BSTR& request = names.byLength[length];
     if (request == nullptr) request = SysAllocStringLen(nullptr, static_cast<UINT>(length));
     if (request == nullptr) return nullptr;
-    for (size_t i = 0; i < length; ++i) request[i] = static_cast<OLECHAR>(name[i]);
-    return request;
+    // Filled unit by unit without a branch per unit; a name past ASCII is refused after, and
+    // its BSTR is refilled by the next request of its length.
+    unsigned units = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto unit = static_cast<unsigned char>(name[i]);
+        units |= unit;
+        request[i] = static_cast<OLECHAR>(unit);
+    }
+    return units < 0x80 ? request : nullptr;
 }
 
 BSTR emptyText() {
