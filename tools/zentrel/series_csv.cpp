@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <charconv>
-#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -15,7 +17,6 @@
 
 #include "engine_calculation.h"
 #include "ole_date.h"
-#include "run_report.h"
 
 namespace zentrel_tool {
 namespace {
@@ -50,7 +51,12 @@ std::optional<double> timeOf(std::string_view text) {
 }
 
 bool asciiEqual(std::string_view left, std::string_view right) {
-    return engine::sameName(std::string(left), std::string(right));
+    if (left.size() != right.size()) return false;
+    for (size_t i = 0; i < left.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (lower(left[i]) != lower(right[i])) return false;
+    }
+    return true;
 }
 
 // What a column holds: the time, or one input's value, status or level.
@@ -66,21 +72,33 @@ class Reader {
 public:
     explicit Reader(const std::vector<engine::ParameterState>& declared) : declared_(declared) {}
 
+    // Header fields are kept; a row's fields are read as they come, without a copy.
     static void onField(void* data, size_t size, void* self) {
         auto& reader = *static_cast<Reader*>(self);
-        if (reader.fields_.size() <= reader.count_) reader.fields_.emplace_back();
-        reader.fields_[reader.count_++].assign(static_cast<const char*>(data), size);
+        if (!reader.error_.empty()) return;
+        const std::string_view text(static_cast<const char*>(data), size);
+        try {
+            if (reader.records_ == 0) {
+                reader.header_.emplace_back(text);
+            } else {
+                reader.rowField(text);
+            }
+        } catch (const SeriesError& error) {
+            reader.error_ = error.what();
+        }
+        ++reader.count_;
     }
     static void onRecord(int, void* self) {
         auto& reader = *static_cast<Reader*>(self);
         // No exception may cross libcsv's C frames: the first error is kept, the rest ignored.
         if (reader.error_.empty()) {
             try {
-                reader.record();
+                reader.endRecord();
             } catch (const SeriesError& error) {
                 reader.error_ = error.what();
             }
         }
+        ++reader.records_;
         reader.count_ = 0;
     }
 
@@ -92,22 +110,29 @@ public:
         if (records_ == 0) throw SeriesError("row 1: expected a header row");
         return std::move(series_);
     }
+    void reserve(size_t rows) {
+        series_.times.reserve(rows);
+        series_.cells.reserve(rows * series_.inputs.size());
+    }
 
 private:
+    // The record being read, counted from 1.
+    size_t row() const { return records_ + 1; }
+
     [[noreturn]] void fail(const std::string& what) const {
-        throw SeriesError("row " + std::to_string(records_) + ": " + what);
+        throw SeriesError("row " + std::to_string(row()) + ": " + what);
     }
-    [[noreturn]] void failCell(size_t column, const std::string& what) const {
-        throw SeriesError("row " + std::to_string(records_) + ", column " + header_[column] +
-                          ": " + what + ", found \"" + fields_[column] + "\"");
+    [[noreturn]] void failCell(size_t column, std::string_view text,
+                               const std::string& what) const {
+        throw SeriesError("row " + std::to_string(row()) + ", column " + header_[column] + ": " +
+                          what + ", found \"" + std::string(text) + "\"");
     }
 
-    void record() {
-        ++records_;
-        if (records_ == 1) {
+    void endRecord() {
+        if (records_ == 0) {
             readHeader();
         } else {
-            readRow();
+            endRow();
         }
     }
 
@@ -126,7 +151,7 @@ private:
     }
 
     void readHeader() {
-        header_.assign(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(count_));
+        count_ = header_.size();
         columns_.resize(count_);
         bool timed = false;
         for (size_t i = 0; i < count_; ++i) {
@@ -166,7 +191,7 @@ private:
     }
 
     // The cell of a value column, read as the document's type or as its own.
-    SeriesCell valueCell(size_t column, const std::string& text) {
+    SeriesCell valueCell(size_t column, std::string_view text) {
         SeriesCell cell;
         const std::optional<ValueType> type = columns_[column].type;
         if (text.empty() && type != ValueType::Bstr) {
@@ -190,16 +215,16 @@ private:
         }
         if (cell.type == ValueType::Bstr) {
             cell.text = static_cast<uint32_t>(series_.texts.size());
-            series_.texts.push_back(text);
+            series_.texts.emplace_back(text);
         }
         return cell;
     }
 
-    void typedCell(size_t column, const std::string& text, SeriesCell& cell) const {
+    void typedCell(size_t column, std::string_view text, SeriesCell& cell) const {
         const auto integer = [&](int64_t low, int64_t high) {
             const auto number = integerOf(text, low, high);
             if (!number) {
-                failCell(column, "expected an integer from " + std::to_string(low) + " to " +
+                failCell(column, text, "expected an integer from " + std::to_string(low) + " to " +
                                      std::to_string(high));
             }
             cell.number = static_cast<double>(*number);
@@ -213,13 +238,13 @@ private:
         case ValueType::R4:
         case ValueType::R8: {
             const auto real = realOf(text);
-            if (!real) failCell(column, "expected a number");
+            if (!real) failCell(column, text, "expected a number");
             cell.number = *real;
             break;
         }
         case ValueType::Date: {
             const auto date = timeOf(text);
-            if (!date) failCell(column, "expected an ISO 8601 time or an OLE date number");
+            if (!date) failCell(column, text, "expected an ISO 8601 time or an OLE date number");
             cell.number = *date;
             break;
         }
@@ -227,12 +252,12 @@ private:
             if (asciiEqual(text, "true") || asciiEqual(text, "false")) {
                 cell.boolean = asciiEqual(text, "true");
             } else {
-                failCell(column, "expected true or false");
+                failCell(column, text, "expected true or false");
             }
             break;
         case ValueType::Empty:
         case ValueType::Null:
-        case ValueType::Object: failCell(column, "expected an empty cell");
+        case ValueType::Object: failCell(column, text, "expected an empty cell");
         case ValueType::Bstr: break;
         }
     }
@@ -242,48 +267,52 @@ private:
         std::optional<SHORT> status, level;
     };
 
-    SHORT shortCell(size_t column, const std::string& text) const {
+    SHORT shortCell(size_t column, std::string_view text) const {
         const auto number = integerOf(text, kShortLow, kShortHigh);
-        if (!number) failCell(column, "expected an integer from -32768 to 32767");
+        if (!number) failCell(column, text, "expected an integer from -32768 to 32767");
         return static_cast<SHORT>(*number);
     }
 
-    void readRow() {
+    void rowField(std::string_view text) {
+        if (count_ == 0) {
+            series_.cells.resize(series_.cells.size() + series_.inputs.size());
+            std::fill(quality_.begin(), quality_.end(), Quality{});
+        }
+        if (count_ >= columns_.size()) return;  // endRow() refuses the row
+        const Column& column = columns_[count_];
+        const size_t first = series_.cells.size() - series_.inputs.size();
+        switch (column.kind) {
+        case Column::Time: readTime(count_, text); break;
+        case Column::Value: series_.cells[first + column.input] = valueCell(count_, text); break;
+        case Column::Status:
+            if (!text.empty()) quality_[column.input].status = shortCell(count_, text);
+            break;
+        case Column::Level:
+            if (!text.empty()) quality_[column.input].level = shortCell(count_, text);
+            break;
+        }
+    }
+
+    void endRow() {
         if (count_ != columns_.size()) {
             fail(std::to_string(count_) + " fields, but the header has " +
                  std::to_string(columns_.size()));
         }
-        const size_t first = series_.cells.size();
-        series_.cells.resize(first + series_.inputs.size());
-        std::fill(quality_.begin(), quality_.end(), Quality{});
-        for (size_t i = 0; i < count_; ++i) {
-            const std::string& text = fields_[i];
-            const Column& column = columns_[i];
-            switch (column.kind) {
-            case Column::Time: readTime(i, text); break;
-            case Column::Value: series_.cells[first + column.input] = valueCell(i, text); break;
-            case Column::Status:
-                if (!text.empty()) quality_[column.input].status = shortCell(i, text);
-                break;
-            case Column::Level:
-                if (!text.empty()) quality_[column.input].level = shortCell(i, text);
-                break;
-            }
-        }
+        const size_t first = series_.cells.size() - series_.inputs.size();
         for (size_t input = 0; input < quality_.size(); ++input) {
             applyQuality(quality_[input], series_.cells[first + input]);
         }
     }
 
-    void readTime(size_t column, const std::string& text) {
+    void readTime(size_t column, std::string_view text) {
         const auto time = timeOf(text);
         if (!time) {
-            failCell(column, "expected an ISO 8601 time (2024-03-01T06:30:00) or an OLE date "
+            failCell(column, text, "expected an ISO 8601 time (2024-03-01T06:30:00) or an OLE date "
                              "number");
         }
         if (!series_.times.empty() && *time < series_.times.back()) {
-            failCell(column, "expected a time no earlier than row " +
-                                 std::to_string(records_ - 1) + "'s");
+            failCell(column, text, "expected a time no earlier than row " +
+                                 std::to_string(row() - 1) + "'s");
         }
         series_.times.push_back(*time);
     }
@@ -303,8 +332,7 @@ private:
     }
 
     const std::vector<engine::ParameterState>& declared_;
-    std::vector<std::string> fields_;  // the record being read; its strings are reused
-    size_t count_ = 0;
+    size_t count_ = 0;  // fields of the record being read, so far
     size_t records_ = 0;
     std::vector<std::string> header_;
     std::vector<Column> columns_;
@@ -336,28 +364,22 @@ std::string parseError(const csv_parser& parser, size_t records) {
     return "row " + std::to_string(records + 1) + ": " + what;
 }
 
-double steadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// A clock read on every row: the coarse one costs next to nothing and is fine enough for a
+// flush a second.
+double coarseSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// A value as its cell shows it: numbers as their shortest text, dates in ISO 8601, no value
-// as an empty cell.
-void appendValue(std::string& out, const engine::HostValue& value) {
-    switch (value.type) {
-    case ValueType::Empty:
-    case ValueType::Null:
-    case ValueType::Object: return;
-    case ValueType::Bstr: out += value.text; return;
-    case ValueType::Date: out += engine::isoFromOleDate(value.real); return;
-    default: out += displayValue(value); return;
+// Whether a reader needs the field quoted: a separator, a quote or a line break in it, or a
+// blank at either end, which a reader would trim.
+bool needsQuotes(std::string_view text) {
+    for (const char c : text) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
     }
-}
-
-void appendShort(std::string& out, SHORT number) {
-    char text[8];
-    const auto written = std::to_chars(text, text + sizeof text, number);
-    out.append(text, written.ptr);
+    return !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
+                             text.back() == '\t');
 }
 
 }  // namespace
@@ -366,6 +388,11 @@ engine::Series readSeries(std::FILE* stream, const std::vector<engine::Parameter
     Reader reader(declared);
     Parser parser;
     std::vector<char> chunk(1 << 20);
+    // Millions of rows: room for them all is made once, from the file's size and the first
+    // chunk's rows, rather than by growing and copying.
+    const long size = std::fseek(stream, 0, SEEK_END) == 0 ? std::ftell(stream) : -1;
+    if (size >= 0) std::fseek(stream, 0, SEEK_SET);
+    bool reserved = false;
     for (;;) {
         const size_t count = std::fread(chunk.data(), 1, chunk.size(), stream);
         if (csv_parse(&parser.parser, chunk.data(), count, Reader::onField, Reader::onRecord,
@@ -373,6 +400,11 @@ engine::Series readSeries(std::FILE* stream, const std::vector<engine::Parameter
             throw SeriesError(parseError(parser.parser, reader.records()));
         }
         reader.check();
+        if (!reserved && size > 0 && reader.records() > 1) {
+            const double rowsPerByte = static_cast<double>(reader.records()) / static_cast<double>(count);
+            reader.reserve(static_cast<size_t>(rowsPerByte * static_cast<double>(size) * 1.05) + 16);
+            reserved = true;
+        }
         if (count < chunk.size()) break;
     }
     if (std::ferror(stream) != 0) throw SeriesError("cannot read the rows");
@@ -395,11 +427,11 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void SeriesWriter::onFatalSignal(int signal) {
     if (fatalWriter != nullptr) {
-        const std::string& pending = fatalWriter->buffer_;
+        const char* pending = fatalWriter->buffer_.data();
         size_t done = 0;
-        while (done < pending.size()) {
-            const ssize_t written = ::write(fatalWriter->fd_, pending.data() + done,
-                                            pending.size() - done);
+        while (done < fatalWriter->used_) {
+            const ssize_t written = ::write(fatalWriter->fd_, pending + done,
+                                            fatalWriter->used_ - done);
             if (written <= 0) break;
             done += static_cast<size_t>(written);
         }
@@ -409,7 +441,7 @@ void SeriesWriter::onFatalSignal(int signal) {
 }
 
 SeriesWriter::SeriesWriter(int fd, const std::vector<std::string>& parameters)
-    : fd_(fd), lastFlush_(steadySeconds()) {
+    : fd_(fd), lastFlush_(coarseSeconds()) {
     field(kTimestampColumn);
     for (const std::string& name : parameters) {
         field(name);
@@ -428,54 +460,84 @@ SeriesWriter::~SeriesWriter() {
     fatalWriter = nullptr;
 }
 
+void SeriesWriter::grow(size_t size) {
+    buffer_.resize(std::max(buffer_.size() * 2, used_ + size));
+}
+
+void SeriesWriter::put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+}
+
+template <class Number>
+void SeriesWriter::number(Number value) {
+    separate();
+    char* at = room(32);
+    used_ = static_cast<size_t>(std::to_chars(at, at + 32, value).ptr - buffer_.data());
+}
+
 void SeriesWriter::field(std::string_view text) {
-    if (fields_++ > 0) buffer_ += ',';
-    const bool plain = text.find_first_of(",\"\r\n") == std::string_view::npos &&
-                       (text.empty() || (text.front() != ' ' && text.front() != '\t' &&
-                                         text.back() != ' ' && text.back() != '\t'));
-    if (plain) {
-        buffer_ += text;
+    separate();
+    if (!needsQuotes(text)) {
+        put(text);
         return;
     }
-    // Quoted, its quotes doubled, only where a reader needs it.
     quoted_.resize(text.size() * 2 + 2);
     quoted_.resize(csv_write(quoted_.data(), quoted_.size(), text.data(), text.size()));
-    buffer_ += quoted_;
+    put(quoted_);
+}
+
+void SeriesWriter::date(double value) {
+    separate();
+    used_ = static_cast<size_t>(engine::putIsoFromOleDate(room(engine::kIsoDateSize), value) -
+                                buffer_.data());
+}
+
+// A value as its cell shows it: numbers as their shortest text (which never need quotes),
+// dates in ISO 8601, no value as an empty cell.
+void SeriesWriter::value(const engine::HostValue& value) {
+    switch (value.type) {
+    case ValueType::I2:
+    case ValueType::I4:
+    case ValueType::UI1: number(value.integer); return;
+    case ValueType::R4: number(static_cast<float>(value.real)); return;
+    case ValueType::R8: number(value.real); return;
+    case ValueType::Date: date(value.real); return;
+    case ValueType::Bstr: field(value.text); return;
+    case ValueType::Bool: field(value.boolean ? "True" : "False"); return;
+    case ValueType::Empty:
+    case ValueType::Null:
+    case ValueType::Object: separate(); return;
+    }
 }
 
 void SeriesWriter::endRow() {
-    buffer_ += '\n';
+    put("\n");
     fields_ = 0;
 }
 
 void SeriesWriter::row(double time, const std::vector<const engine::ParameterState*>& parameters,
                        const std::string& error) {
-    field(engine::isoFromOleDate(time));
+    date(time);
     for (const engine::ParameterState* state : parameters) {
         if (state == nullptr) {
-            for (int i = 0; i < 3; ++i) field("");
+            for (int i = 0; i < 3; ++i) separate();
             continue;
         }
-        cell_.clear();
-        appendValue(cell_, state->value);
-        field(cell_);
-        cell_.clear();
-        appendShort(cell_, state->status);
-        field(cell_);
-        cell_.clear();
-        appendShort(cell_, state->level);
-        field(cell_);
+        value(state->value);
+        number(state->status);
+        number(state->level);
     }
     field(error);
     endRow();
-    if (buffer_.size() >= kFlushSize || steadySeconds() - lastFlush_ >= 1.0) flush();
+    if (used_ >= kFlushSize || coarseSeconds() - lastFlush_ >= 1.0) flush();
 }
 
 bool SeriesWriter::flush() {
-    lastFlush_ = steadySeconds();
+    lastFlush_ = coarseSeconds();
     size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < used_) {
+        const ssize_t written = ::write(fd_, buffer_.data() + done, used_ - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             failed_ = true;
@@ -483,7 +545,7 @@ bool SeriesWriter::flush() {
         }
         done += static_cast<size_t>(written);
     }
-    buffer_.clear();
+    used_ = 0;
     return !failed_;
 }
 

@@ -51,15 +51,30 @@ public:
 private:
     static constexpr size_t kFlushSize = 1 << 20;
 
+    // Where `size` more bytes go: called for every field, so kept inline.
+    char* room(size_t size) {
+        if (used_ + size > buffer_.size()) grow(size);
+        return buffer_.data() + used_;
+    }
+    void grow(size_t size);
+    void put(std::string_view text);
+    void separate() {
+        if (fields_++ > 0) *room(1) = ',', ++used_;
+    }
     void field(std::string_view text);
+    template <class Number>
+    void number(Number value);
+    void date(double value);
+    void value(const engine::HostValue& value);
     void endRow();
     static void onFatalSignal(int signal);
 
     int fd_;
-    std::string buffer_;  // whole rows only, between rows
-    std::string quoted_, cell_;
+    std::vector<char> buffer_;  // its first used_ bytes are whole rows, between rows
+    size_t used_ = 0;
+    std::string quoted_;
     size_t fields_ = 0;  // in the row being written
-    double lastFlush_;   // seconds on the steady clock
+    double lastFlush_;   // seconds on the monotonic clock
     bool failed_ = false;
 };
 
