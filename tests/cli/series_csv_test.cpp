@@ -11,6 +11,7 @@
 
 #include "calculation_document.h"
 #include "series_csv.h"
+#include "series_writer.h"
 #include "tool_runner.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "ole_date.h"
 #include "series.h"
 #include "series_csv.h"
+#include "series_writer.h"
 #include "source_file.h"
 
 namespace zentrel_tool {
@@ -247,9 +248,9 @@ int runSeries(const RunOptions& options, const engine::CalculationDocument& docu
             }
             progress.update(tally.ran);
         }
-        writer.flush();
+        const bool written = writer.finish();
         progress.clear();
-        if (writer.failed()) {
+        if (!written) {
             if (fd != STDOUT_FILENO) ::close(fd);
             return refuse("cannot write " + displayName(options.output.empty() ? "-" : options.output) +
                           ": " + std::strerror(errno));

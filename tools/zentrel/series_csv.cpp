@@ -1,15 +1,9 @@
 #include "series_csv.h"
 
-#include <unistd.h>
-
 #include <csv.h>
 
-#include <cerrno>
-#include <csignal>
-#include <charconv>
-#include <cstring>
-#include <ctime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -364,24 +358,6 @@ std::string parseError(const csv_parser& parser, size_t records) {
     return "row " + std::to_string(records + 1) + ": " + what;
 }
 
-// A clock read on every row: the coarse one costs next to nothing and is fine enough for a
-// flush a second.
-double coarseSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Whether a reader needs the field quoted: a separator, a quote or a line break in it, or a
-// blank at either end, which a reader would trim.
-bool needsQuotes(std::string_view text) {
-    for (const char c : text) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-    }
-    return !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
-                             text.back() == '\t');
-}
-
 }  // namespace
 
 engine::Series readSeries(std::FILE* stream, const std::vector<engine::ParameterState>& declared) {
@@ -390,8 +366,11 @@ engine::Series readSeries(std::FILE* stream, const std::vector<engine::Parameter
     std::vector<char> chunk(1 << 20);
     // Millions of rows: room for them all is made once, from the file's size and the first
     // chunk's rows, rather than by growing and copying.
-    const long size = std::fseek(stream, 0, SEEK_END) == 0 ? std::ftell(stream) : -1;
-    if (size >= 0) std::fseek(stream, 0, SEEK_SET);
+    long size = -1;
+    if (const long start = std::ftell(stream); start >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+        size = std::ftell(stream) - start;
+        std::fseek(stream, start, SEEK_SET);
+    }
     bool reserved = false;
     for (;;) {
         const size_t count = std::fread(chunk.data(), 1, chunk.size(), stream);
@@ -413,140 +392,6 @@ engine::Series readSeries(std::FILE* stream, const std::vector<engine::Parameter
     }
     reader.check();
     return reader.take();
-}
-
-namespace {
-
-// The writer whose rows a fatal signal is to save, and the handler that saves them: the library
-// or a script's object may crash the process in the middle of a run, when the buffer holds
-// whole rows only.
-SeriesWriter* fatalWriter = nullptr;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-}  // namespace
-
-void SeriesWriter::onFatalSignal(int signal) {
-    if (fatalWriter != nullptr) {
-        const char* pending = fatalWriter->buffer_.data();
-        size_t done = 0;
-        while (done < fatalWriter->used_) {
-            const ssize_t written = ::write(fatalWriter->fd_, pending + done,
-                                            fatalWriter->used_ - done);
-            if (written <= 0) break;
-            done += static_cast<size_t>(written);
-        }
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-SeriesWriter::SeriesWriter(int fd, const std::vector<std::string>& parameters)
-    : fd_(fd), lastFlush_(coarseSeconds()) {
-    field(kTimestampColumn);
-    for (const std::string& name : parameters) {
-        field(name);
-        field(name + ".status");
-        field(name + ".level");
-    }
-    field("error");
-    endRow();
-    fatalWriter = this;
-    for (const int signal : kFatalSignals) std::signal(signal, onFatalSignal);
-}
-
-SeriesWriter::~SeriesWriter() {
-    flush();
-    for (const int signal : kFatalSignals) std::signal(signal, SIG_DFL);
-    fatalWriter = nullptr;
-}
-
-void SeriesWriter::grow(size_t size) {
-    buffer_.resize(std::max(buffer_.size() * 2, used_ + size));
-}
-
-void SeriesWriter::put(std::string_view text) {
-    std::memcpy(room(text.size()), text.data(), text.size());
-    used_ += text.size();
-}
-
-template <class Number>
-void SeriesWriter::number(Number value) {
-    separate();
-    char* at = room(32);
-    used_ = static_cast<size_t>(std::to_chars(at, at + 32, value).ptr - buffer_.data());
-}
-
-void SeriesWriter::field(std::string_view text) {
-    separate();
-    if (!needsQuotes(text)) {
-        put(text);
-        return;
-    }
-    quoted_.resize(text.size() * 2 + 2);
-    quoted_.resize(csv_write(quoted_.data(), quoted_.size(), text.data(), text.size()));
-    put(quoted_);
-}
-
-void SeriesWriter::date(double value) {
-    separate();
-    used_ = static_cast<size_t>(engine::putIsoFromOleDate(room(engine::kIsoDateSize), value) -
-                                buffer_.data());
-}
-
-// A value as its cell shows it: numbers as their shortest text (which never need quotes),
-// dates in ISO 8601, no value as an empty cell.
-void SeriesWriter::value(const engine::HostValue& value) {
-    switch (value.type) {
-    case ValueType::I2:
-    case ValueType::I4:
-    case ValueType::UI1: number(value.integer); return;
-    case ValueType::R4: number(static_cast<float>(value.real)); return;
-    case ValueType::R8: number(value.real); return;
-    case ValueType::Date: date(value.real); return;
-    case ValueType::Bstr: field(value.text); return;
-    case ValueType::Bool: field(value.boolean ? "True" : "False"); return;
-    case ValueType::Empty:
-    case ValueType::Null:
-    case ValueType::Object: separate(); return;
-    }
-}
-
-void SeriesWriter::endRow() {
-    put("\n");
-    fields_ = 0;
-}
-
-void SeriesWriter::row(double time, const std::vector<const engine::ParameterState*>& parameters,
-                       const std::string& error) {
-    date(time);
-    for (const engine::ParameterState* state : parameters) {
-        if (state == nullptr) {
-            for (int i = 0; i < 3; ++i) separate();
-            continue;
-        }
-        value(state->value);
-        number(state->status);
-        number(state->level);
-    }
-    field(error);
-    endRow();
-    if (used_ >= kFlushSize || coarseSeconds() - lastFlush_ >= 1.0) flush();
-}
-
-bool SeriesWriter::flush() {
-    lastFlush_ = coarseSeconds();
-    size_t done = 0;
-    while (done < used_) {
-        const ssize_t written = ::write(fd_, buffer_.data() + done, used_ - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            failed_ = true;
-            break;
-        }
-        done += static_cast<size_t>(written);
-    }
-    used_ = 0;
-    return !failed_;
 }
 
 }  // namespace zentrel_tool
