@@ -263,6 +263,19 @@ TEST(SeriesUsage, SeriesOptionsAreRefusedWhereTheyMeanNothing) {
     }
 }
 
+TEST(SeriesOutput, AnOutputThatCannotBeWrittenEndsTheSeriesWithExitTwo) {
+    const ScratchDirectory scratch;
+    const std::string document = scratch.write("total.json", kTotaliser);
+    const std::string rows = scratch.write("flow.csv", kFlowRows);
+    const ToolRun full = runTool({"run", document, "--series", rows, "--output", "/dev/full"});
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.err, "zentrel: cannot write /dev/full: No space left on device\n");
+    const std::string nowhere = (scratch.path() / "no" / "out.csv").string();
+    const ToolRun missing = runTool({"run", document, "--series", rows, "--output", nowhere});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "zentrel: cannot write " + nowhere + ": No such file or directory\n");
+}
+
 // The tool in a child of its own, to be interrupted while it runs.
 pid_t startTool(const std::vector<std::string>& arguments, const std::string& errPath) {
     std::vector<std::string> words = {ZENTREL_TOOL_PATH};

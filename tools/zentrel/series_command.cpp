@@ -184,17 +184,73 @@ int openOutput(const RunOptions& options) {
 
 struct Tally {
     size_t ran = 0, failed = 0;
+    bool stoppedOnError = false;
+    int writeError = 0;  // errno of a write that failed
 };
 
-std::string summary(const Tally& tally, size_t rows, double seconds, int signal,
-                    bool stoppedOnError) {
+// The diagnostic's first line only: the source line and caret would repeat for every row.
+void reportFailedRow(size_t row, double time, const engine::RunOutcome& outcome,
+                     const std::string& scriptName, const std::string& script) {
+    const std::string diagnostic =
+        formatDiagnostic(scriptName, script, outcome.message, outcome.position);
+    // Rows are named as the input's rows: the header is row 1.
+    print("zentrel: row " + std::to_string(row + 2) + " (" + engine::isoFromOleDate(time) +
+          "): " + diagnostic.substr(0, diagnostic.find('\n') + 1));
+}
+
+// The plan's output parameters, made before the first run, and the names of their columns.
+struct Outputs {
+    std::vector<const engine::ParameterState*> parameters;
+    std::vector<std::string> names;
+};
+
+Outputs outputsOf(const SeriesPlan& plan, engine::EngineCalculation& calculation) {
+    Outputs outputs;
+    for (const std::string& name : plan.outputs) {
+        const engine::ParameterState* parameter = outputParameter(calculation, name);
+        outputs.parameters.push_back(parameter);
+        outputs.names.push_back(parameter != nullptr ? parameter->name : name);
+    }
+    return outputs;
+}
+
+// Every row in order, until the last, an interrupt, a write that fails, or with
+// --stop-on-error a failed row.
+Tally runRows(const RunOptions& options, const engine::CalculationDocument& document,
+              engine::SeriesScheduler& scheduler, const engine::Series& series,
+              const Outputs& outputs, int fd, const std::string& script,
+              const std::string& scriptName) {
+    Tally tally;
+    const InterruptGuard guard;
+    SeriesWriter writer(fd, outputs.names);
+    ProgressBar progress(series.rows());
+    for (size_t row = 0; row < series.rows() && interruption == 0 && !writer.failed(); ++row) {
+        const engine::RunOutcome outcome = scheduler.runRow(row, script, document.run);
+        ++tally.ran;
+        if (outcome.failed()) {
+            ++tally.failed;
+            progress.clear();
+            reportFailedRow(row, series.times[row], outcome, scriptName, script);
+        }
+        writer.row(series.times[row], outputs.parameters, outcome.message);
+        if (outcome.failed() && options.stopOnError) {
+            tally.stoppedOnError = true;
+            break;
+        }
+        progress.update(tally.ran);
+    }
+    if (!writer.finish()) tally.writeError = writer.error();
+    progress.clear();
+    return tally;
+}
+
+std::string summary(const Tally& tally, size_t rows, double seconds, int signal) {
     char time[32];
     std::snprintf(time, sizeof time, "%.3f s", seconds);
     std::string head = "series done";
-    // Rows are named as the input's rows: the header is row 1.
     if (signal != 0) {
         head = "series interrupted after row " + std::to_string(tally.ran + 1);
-    } else if (stoppedOnError) {
+    } else if (tally.stoppedOnError) {
         head = "series stopped at row " + std::to_string(tally.ran + 1) + " (--stop-on-error)";
     }
     return "zentrel: " + head + ": " + std::to_string(tally.ran) + " of " + std::to_string(rows) +
@@ -211,57 +267,21 @@ int runSeries(const RunOptions& options, const engine::CalculationDocument& docu
     if (!series) return kExitUsage;
     SeriesPlan plan = planSeries(document, *series, calculation, script);
     engine::SeriesScheduler scheduler(calculation, *series, std::move(plan.shifted));
-    std::vector<const engine::ParameterState*> outputs;
-    std::vector<std::string> names;
-    for (const std::string& name : plan.outputs) {
-        outputs.push_back(outputParameter(calculation, name));
-        names.push_back(outputs.back() != nullptr ? outputs.back()->name : name);
-    }
+    const Outputs outputs = outputsOf(plan, calculation);
 
+    const std::string outputName = options.output.empty() ? "-" : options.output;
     const int fd = openOutput(options);
-    if (fd < 0) return refuse("cannot write " + options.output + ": " + std::strerror(errno));
-    Tally tally;
-    bool stoppedOnError = false;
-    {
-        const InterruptGuard guard;
-        SeriesWriter writer(fd, names);
-        ProgressBar progress(series->rows());
-        for (size_t row = 0; row < series->rows() && interruption == 0; ++row) {
-            const engine::RunOutcome outcome = scheduler.runRow(row, script, document.run);
-            ++tally.ran;
-            if (outcome.failed()) {
-                ++tally.failed;
-                progress.clear();
-                // The diagnostic's first line: the source line and caret would repeat for
-                // every failed row.
-                const std::string diagnostic =
-                    formatDiagnostic(scriptName, script, outcome.message, outcome.position);
-                print("zentrel: row " + std::to_string(row + 2) + " (" +
-                      engine::isoFromOleDate(series->times[row]) + "): " +
-                      diagnostic.substr(0, diagnostic.find('\n') + 1));
-            }
-            writer.row(series->times[row], outputs, outcome.message);
-            if (writer.failed()) break;
-            if (outcome.failed() && options.stopOnError) {
-                stoppedOnError = true;
-                break;
-            }
-            progress.update(tally.ran);
-        }
-        const bool written = writer.finish();
-        progress.clear();
-        if (!written) {
-            if (fd != STDOUT_FILENO) ::close(fd);
-            return refuse("cannot write " + displayName(options.output.empty() ? "-" : options.output) +
-                          ": " + std::strerror(errno));
-        }
-    }
-    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
-        return refuse("cannot write " + options.output + ": " + std::strerror(errno));
+    if (fd < 0) return refuse("cannot write " + outputName + ": " + std::strerror(errno));
+    const Tally tally =
+        runRows(options, document, scheduler, *series, outputs, fd, script, scriptName);
+    const bool closed = fd == STDOUT_FILENO || ::close(fd) == 0;
+    if (tally.writeError != 0 || !closed) {
+        const int error = tally.writeError != 0 ? tally.writeError : errno;
+        return refuse("cannot write " + displayName(outputName) + ": " + std::strerror(error));
     }
     // A signal during the last row stopped nothing.
-    const int signal = tally.ran < series->rows() && !stoppedOnError ? interruption : 0;
-    print(summary(tally, series->rows(), steadySeconds() - started, signal, stoppedOnError));
+    const int signal = tally.ran < series->rows() && !tally.stoppedOnError ? interruption : 0;
+    print(summary(tally, series->rows(), steadySeconds() - started, signal));
     if (signal != 0) return 128 + signal;
     return tally.failed == 0 ? kExitClean : kExitScriptError;
 }

@@ -222,7 +222,10 @@ bool SeriesWriter::writeAll(const char* bytes, size_t size) {
     while (done < size) {
         const ssize_t written = ::write(fd_, bytes + done, size - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written <= 0) {
+            error_ = written < 0 ? errno : EIO;
+            return false;
+        }
         done += static_cast<size_t>(written);
     }
     return true;

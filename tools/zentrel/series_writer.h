@@ -35,6 +35,8 @@ public:
     bool finish();
     // A write failed: the rows that follow go nowhere.
     bool failed() const { return failed_.load(std::memory_order_relaxed); }
+    // The errno of the write that failed; read after finish().
+    int error() const { return error_; }
 
 private:
     struct Cell {
@@ -64,6 +66,7 @@ private:
     std::deque<std::unique_ptr<Batch>> full_, spare_;
     bool finishing_ = false;
     std::atomic<bool> failed_{false};
+    int error_ = 0;  // written by the writer's thread before it ends
     std::thread thread_;
 };
 
