@@ -146,8 +146,9 @@ double steadySeconds() {
 // wonder.
 class ProgressBar {
 public:
-    explicit ProgressBar(size_t total)
-        : total_(total), terminal_(isatty(STDERR_FILENO) == 1), started_(steadySeconds()) {}
+    // started: when the series began, its rows' reading included.
+    ProgressBar(size_t total, double started)
+        : total_(total), terminal_(isatty(STDERR_FILENO) == 1), started_(started) {}
 
     void update(size_t done) {
         if (!terminal_) return;
@@ -219,11 +220,11 @@ Outputs outputsOf(const SeriesPlan& plan, engine::EngineCalculation& calculation
 Tally runRows(const RunOptions& options, const engine::CalculationDocument& document,
               engine::SeriesScheduler& scheduler, const engine::Series& series,
               const Outputs& outputs, int fd, const std::string& script,
-              const std::string& scriptName) {
+              const std::string& scriptName, double started) {
     Tally tally;
     const InterruptGuard guard;
     SeriesWriter writer(fd, outputs.names);
-    ProgressBar progress(series.rows());
+    ProgressBar progress(series.rows(), started);
     for (size_t row = 0; row < series.rows() && interruption == 0 && !writer.failed(); ++row) {
         const engine::RunOutcome outcome = scheduler.runRow(row, script, document.run);
         ++tally.ran;
@@ -273,7 +274,7 @@ int runSeries(const RunOptions& options, const engine::CalculationDocument& docu
     const int fd = openOutput(options);
     if (fd < 0) return refuse("cannot write " + outputName + ": " + std::strerror(errno));
     const Tally tally =
-        runRows(options, document, scheduler, *series, outputs, fd, script, scriptName);
+        runRows(options, document, scheduler, *series, outputs, fd, script, scriptName, started);
     const bool closed = fd == STDOUT_FILENO || ::close(fd) == 0;
     if (tally.writeError != 0 || !closed) {
         const int error = tally.writeError != 0 ? tally.writeError : errno;
