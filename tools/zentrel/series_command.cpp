@@ -215,26 +215,35 @@ Outputs outputsOf(const SeriesPlan& plan, engine::EngineCalculation& calculation
     return outputs;
 }
 
+// What the row loop works with.
+struct SeriesJob {
+    const RunOptions& options;
+    const engine::CalculationDocument& document;
+    const engine::Series& series;
+    const std::string& script;
+    const std::string& scriptName;
+    double started;  // when the series began, its rows' reading included
+};
+
 // Every row in order, until the last, an interrupt, a write that fails, or with
 // --stop-on-error a failed row.
-Tally runRows(const RunOptions& options, const engine::CalculationDocument& document,
-              engine::SeriesScheduler& scheduler, const engine::Series& series,
-              const Outputs& outputs, int fd, const std::string& script,
-              const std::string& scriptName, double started) {
+Tally runRows(const SeriesJob& job, engine::SeriesScheduler& scheduler, const Outputs& outputs,
+              int fd) {
     Tally tally;
     const InterruptGuard guard;
     SeriesWriter writer(fd, outputs.names);
-    ProgressBar progress(series.rows(), started);
+    const engine::Series& series = job.series;
+    ProgressBar progress(series.rows(), job.started);
     for (size_t row = 0; row < series.rows() && interruption == 0 && !writer.failed(); ++row) {
-        const engine::RunOutcome outcome = scheduler.runRow(row, script, document.run);
+        const engine::RunOutcome outcome = scheduler.runRow(row, job.script, job.document.run);
         ++tally.ran;
         if (outcome.failed()) {
             ++tally.failed;
             progress.clear();
-            reportFailedRow(row, series.times[row], outcome, scriptName, script);
+            reportFailedRow(row, series.times[row], outcome, job.scriptName, job.script);
         }
         writer.row(series.times[row], outputs.parameters, outcome.message);
-        if (outcome.failed() && options.stopOnError) {
+        if (outcome.failed() && job.options.stopOnError) {
             tally.stoppedOnError = true;
             break;
         }
@@ -274,7 +283,7 @@ int runSeries(const RunOptions& options, const engine::CalculationDocument& docu
     const int fd = openOutput(options);
     if (fd < 0) return refuse("cannot write " + outputName + ": " + std::strerror(errno));
     const Tally tally =
-        runRows(options, document, scheduler, *series, outputs, fd, script, scriptName, started);
+        runRows({options, document, *series, script, scriptName, started}, scheduler, outputs, fd);
     const bool closed = fd == STDOUT_FILENO || ::close(fd) == 0;
     if (tally.writeError != 0 || !closed) {
         const int error = tally.writeError != 0 ? tally.writeError : errno;

@@ -44,14 +44,6 @@ std::optional<double> timeOf(std::string_view text) {
     return realOf(text);
 }
 
-bool asciiEqual(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (size_t i = 0; i < left.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        if (lower(left[i]) != lower(right[i])) return false;
-    }
-    return true;
-}
 
 // What a column holds: the time, or one input's value, status or level.
 struct Column {
@@ -139,7 +131,7 @@ private:
 
     std::optional<size_t> inputNamed(std::string_view name) const {
         for (size_t i = 0; i < series_.inputs.size(); ++i) {
-            if (asciiEqual(series_.inputs[i], name)) return i;
+            if (engine::sameName(series_.inputs[i], name)) return i;
         }
         return std::nullopt;
     }
@@ -152,9 +144,9 @@ private:
             const std::string& name = header_[i];
             if (name.empty()) fail("column " + std::to_string(i + 1) + " has no name");
             for (size_t j = 0; j < i; ++j) {
-                if (asciiEqual(header_[j], name)) fail("column " + name + " appears twice");
+                if (engine::sameName(header_[j], name)) fail("column " + name + " appears twice");
             }
-            if (asciiEqual(name, kTimestampColumn)) {
+            if (engine::sameName(name, kTimestampColumn)) {
                 columns_[i].kind = Column::Time;
                 timed = true;
             } else if (!isQuality(name)) {
@@ -171,7 +163,7 @@ private:
             if (!input) {
                 fail("column " + header_[i] + " has no column " + header_[i].substr(0, dot));
             }
-            const bool status = asciiEqual(std::string_view(header_[i]).substr(dot + 1), "status");
+            const bool status = engine::sameName(std::string_view(header_[i]).substr(dot + 1), "status");
             columns_[i] = {status ? Column::Status : Column::Level, *input, std::nullopt};
         }
         quality_.resize(series_.inputs.size());
@@ -181,7 +173,7 @@ private:
         const size_t dot = name.rfind('.');
         if (dot == std::string_view::npos || dot == 0) return false;
         const std::string_view suffix = name.substr(dot + 1);
-        return asciiEqual(suffix, "status") || asciiEqual(suffix, "level");
+        return engine::sameName(suffix, "status") || engine::sameName(suffix, "level");
     }
 
     // The cell of a value column, read as the document's type or as its own.
@@ -243,8 +235,8 @@ private:
             break;
         }
         case ValueType::Bool:
-            if (asciiEqual(text, "true") || asciiEqual(text, "false")) {
-                cell.boolean = asciiEqual(text, "true");
+            if (engine::sameName(text, "true") || engine::sameName(text, "false")) {
+                cell.boolean = engine::sameName(text, "true");
             } else {
                 failCell(column, text, "expected true or false");
             }
