@@ -9,7 +9,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
 #include "ole_date.h"
@@ -19,18 +18,10 @@ namespace {
 
 using engine::ValueType;
 
-// Rows a batch holds: enough that handing one over costs nothing per row, few enough that
-// the writer starts early.
-constexpr size_t kBatchRows = 4096;
-// Batches waiting for the writer before the run thread waits for it.
-constexpr size_t kMostWaiting = 8;
+// Rows the ring holds; the writer is woken each time a batch of them has filled.
+constexpr size_t kRingRows = 16384;
+constexpr size_t kBatchRows = 2048;
 
-// The coarse clock costs next to nothing and is fine enough for a write a second.
-double coarseSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // A separator, a quote or a line break in the field, or a blank at either end (which a reader
 // would trim).
@@ -128,7 +119,11 @@ private:
 };
 
 SeriesWriter::SeriesWriter(int fd, const std::vector<std::string>& parameters)
-    : fd_(fd), columns_(parameters.size()), handedAt_(coarseSeconds()) {
+    : fd_(fd),
+      columns_(parameters.size()),
+      times_(kRingRows),
+      cells_(kRingRows * parameters.size()),
+      errors_(kRingRows) {
     Formatter header;
     header.field("timestamp");
     for (const std::string& name : parameters) {
@@ -139,7 +134,6 @@ SeriesWriter::SeriesWriter(int fd, const std::vector<std::string>& parameters)
     header.field("error");
     header.endRow();
     if (!writeAll(header.data(), header.size())) failed_ = true;
-    filling_ = std::make_unique<Batch>();
     thread_ = std::thread([this] { writeLoop(); });
 }
 
@@ -147,15 +141,17 @@ SeriesWriter::~SeriesWriter() { finish(); }
 
 void SeriesWriter::row(double time, const std::vector<const engine::ParameterState*>& parameters,
                        const std::string& error) {
-    std::unique_lock lock(mutex_);
-    Batch& batch = *filling_;
-    if (batch.times.size() <= batch.rows) {
-        batch.times.resize(kBatchRows);
-        batch.cells.resize(kBatchRows * columns_);
-        batch.errors.resize(kBatchRows);
+    const size_t head = head_.load(std::memory_order_relaxed);
+    if (head - tail_.load(std::memory_order_acquire) == kRingRows) {
+        std::unique_lock lock(mutex_);
+        changed_.notify_all();
+        changed_.wait(lock, [&] {
+            return head - tail_.load(std::memory_order_acquire) < kRingRows || failed();
+        });
     }
-    batch.times[batch.rows] = time;
-    Cell* cells = batch.cells.data() + batch.rows * columns_;
+    const size_t slot = head % kRingRows;
+    times_[slot] = time;
+    Cell* cells = cells_.data() + slot * columns_;
     for (size_t i = 0; i < columns_; ++i) {
         const engine::ParameterState* state = parameters[i];
         cells[i].present = state != nullptr;
@@ -164,56 +160,47 @@ void SeriesWriter::row(double time, const std::vector<const engine::ParameterSta
         cells[i].status = state->status;
         cells[i].level = state->level;
     }
-    batch.errors[batch.rows] = error;
-    ++batch.rows;
-    if (batch.rows == kBatchRows) {
-        changed_.wait(lock, [this] { return full_.size() < kMostWaiting; });
-        handOver();
+    errors_[slot] = error;
+    head_.store(head + 1, std::memory_order_release);
+    if ((head + 1) % kBatchRows == 0) {
+        const std::lock_guard lock(mutex_);
+        changed_.notify_all();
     }
 }
 
-// With the lock held.
-void SeriesWriter::handOver() {
-    full_.push_back(std::move(filling_));
-    if (spare_.empty()) {
-        filling_ = std::make_unique<Batch>();
-    } else {
-        filling_ = std::move(spare_.front());
-        spare_.pop_front();
+void SeriesWriter::writeRows(Formatter& text, size_t from, size_t to) {
+    text.clear();
+    for (size_t row = from; row < to; ++row) {
+        const size_t slot = row % kRingRows;
+        text.date(times_[slot]);
+        for (size_t i = 0; i < columns_; ++i) text.cell(cells_[slot * columns_ + i]);
+        text.field(errors_[slot]);
+        text.endRow();
     }
-    changed_.notify_all();
+    if (!failed() && !writeAll(text.data(), text.size())) failed_ = true;
 }
 
 void SeriesWriter::writeLoop() {
     Formatter text;
     std::unique_lock lock(mutex_);
     for (;;) {
-        // Rows still filling a batch go out after a second at most.
-        changed_.wait_for(lock, std::chrono::seconds(1),
-                          [this] { return !full_.empty() || finishing_; });
-        if (full_.empty() && filling_->rows > 0 && coarseSeconds() - handedAt_ >= 0.9) {
-            handOver();
-        }
-        if (full_.empty()) {
+        // A batch, or whatever rows a second has brought.
+        changed_.wait_for(lock, std::chrono::seconds(1), [this] {
+            return finishing_ || head_.load(std::memory_order_acquire) -
+                                         tail_.load(std::memory_order_relaxed) >=
+                                     kBatchRows;
+        });
+        const size_t head = head_.load(std::memory_order_acquire);
+        const size_t tail = tail_.load(std::memory_order_relaxed);
+        if (head == tail) {
             if (finishing_) return;
             continue;
         }
-        std::unique_ptr<Batch> batch = std::move(full_.front());
-        full_.pop_front();
-        handedAt_ = coarseSeconds();
-        changed_.notify_all();
         lock.unlock();
-        text.clear();
-        for (size_t row = 0; row < batch->rows; ++row) {
-            text.date(batch->times[row]);
-            for (size_t i = 0; i < columns_; ++i) text.cell(batch->cells[row * columns_ + i]);
-            text.field(batch->errors[row]);
-            text.endRow();
-        }
-        if (!failed() && !writeAll(text.data(), text.size())) failed_ = true;
-        batch->rows = 0;
+        writeRows(text, tail, head);
+        tail_.store(head, std::memory_order_release);
         lock.lock();
-        spare_.push_back(std::move(batch));
+        changed_.notify_all();
     }
 }
 
@@ -235,7 +222,6 @@ bool SeriesWriter::finish() {
     if (thread_.joinable()) {
         {
             const std::lock_guard lock(mutex_);
-            if (filling_->rows > 0) handOver();
             finishing_ = true;
             changed_.notify_all();
         }

@@ -8,8 +8,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,26 +42,24 @@ private:
         SHORT status = 0, level = 0;
         bool present = false;
     };
-    // Rows handed from the run thread to the writer's, their cells' storage kept for reuse.
-    struct Batch {
-        size_t rows = 0;
-        std::vector<double> times;
-        std::vector<Cell> cells;  // columns_ to a row
-        std::vector<std::string> errors;
-    };
     class Formatter;
 
-    void handOver();
     void writeLoop();
+    void writeRows(Formatter& text, size_t from, size_t to);
     bool writeAll(const char* bytes, size_t size);
 
     const int fd_;
     const size_t columns_;
-    std::unique_ptr<Batch> filling_;
-    double handedAt_;  // when a batch last went to the writer, on the monotonic clock
-    std::mutex mutex_;
+    // A ring of rows between the run thread, which fills them, and the writer's, which
+    // formats them: rows [tail_, head_) are filled and not yet written, counted from the
+    // first row ever; a row's slot is its count modulo the ring's size. Each side moves only
+    // its own end, so a row costs the run thread no lock.
+    std::vector<double> times_;
+    std::vector<Cell> cells_;  // columns_ to a row
+    std::vector<std::string> errors_;
+    std::atomic<size_t> head_{0}, tail_{0};
+    std::mutex mutex_;  // for the waits below only
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> full_, spare_;
     bool finishing_ = false;
     std::atomic<bool> failed_{false};
     int error_ = 0;  // written by the writer's thread before it ends
