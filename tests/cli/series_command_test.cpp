@@ -87,10 +87,11 @@ TEST(SeriesRun, QualityColumnsImplyEachOtherAndADocumentTypeRulesItsColumn) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "zentrel: " + rows +
                            ": row 2, column N: expected an integer from -32768 to 32767, found \" 5\"\n");
+    // As a spreadsheet exports it: with a byte order mark and CR LF line ends.
     scratch.write("rows.csv",
-                  "timestamp,CODE,N,N.level\n"
-                  "2024-03-01,007,5,1\n"
-                  "2024-03-01,\"a,\"\"b\"\"\",-7,\n");
+                  "\xEF\xBB\xBFtimestamp,CODE,N,N.level\r\n"
+                  "2024-03-01,007,5,1\r\n"
+                  "2024-03-01,\"a,\"\"b\"\"\",-7,\r\n");
     const ToolRun fixed = runTool({"run", document, "--series", rows});
     EXPECT_EQ(fixed.exitCode, 0) << fixed.err;
     // CODE stays a text ("007", not 7); a field with a comma or quotes goes out quoted.

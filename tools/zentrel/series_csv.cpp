@@ -65,7 +65,10 @@ public:
         const std::string_view text(static_cast<const char*>(data), size);
         try {
             if (reader.records_ == 0) {
-                reader.header_.emplace_back(text);
+                // A spreadsheet's export may open with a UTF-8 byte order mark.
+                constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+                const bool marked = reader.header_.empty() && text.starts_with(kByteOrderMark);
+                reader.header_.emplace_back(marked ? text.substr(kByteOrderMark.size()) : text);
             } else {
                 reader.rowField(text);
             }

@@ -1,6 +1,9 @@
 #include "series_writer.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <csv.h>
 
@@ -181,6 +184,12 @@ void SeriesWriter::writeRows(Formatter& text, size_t from, size_t to) {
 }
 
 void SeriesWriter::writeLoop() {
+    // An interrupt is the run thread's to take, between two rows.
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
     Formatter text;
     std::unique_lock lock(mutex_);
     for (;;) {
