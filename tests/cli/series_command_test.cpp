@@ -156,7 +156,8 @@ TEST(SeriesCsvError, NamesTheRowAndColumnExitsTwoAndRunsNothing) {
          "row 3, column timestamp: expected an ISO 8601 time (2024-03-01T06:30:00) or an OLE "
          "date number, found \"2024-13-01\""},
         {"time going back", "timestamp,FLOW\n2024-03-02,1\n2024-03-01,2\n",
-         "row 3, column timestamp: expected a time no earlier than row 2's, found \"2024-03-01\""},
+         "row 3, column timestamp: expected a time no earlier than the row before's "
+         "(2024-03-02T00:00:00), found 2024-03-01T00:00:00"},
         {"a status that is none", "timestamp,FLOW,FLOW.status\n1,2,good\n",
          "row 2, column FLOW.status: expected an integer from -32768 to 32767, found \"good\""},
         {"a level out of range", "timestamp,FLOW,FLOW.level\n1,2,40000\n",
@@ -183,6 +184,43 @@ TEST(SeriesCsvError, NamesTheRowAndColumnExitsTwoAndRunsNothing) {
         EXPECT_EQ(run.err, "zentrel: " + rows + ": " + c.message + "\n");
         EXPECT_FALSE(std::filesystem::exists(output));
     }
+}
+
+TEST(SeriesLargeInput, ReadInPartsRunsAsReadWholeAndNamesRowsAsTheFileCountsThem) {
+    // Over a megabyte, and without a quote: read in parts at once. One quoted field makes the same
+    // rows be read as a whole.
+    std::string rows = "timestamp,X,X.status\n";
+    for (int i = 0; i < 300000; ++i) {
+        rows += std::to_string(i) + "," + std::to_string(i % 97) + ".5," +
+                (i % 10 == 0 ? "-3" : "") + "\n";
+    }
+    std::string quoted = rows;
+    quoted.replace(quoted.find("\n0,"), 3, "\n\"0\",");
+    const ScratchDirectory scratch;
+    const std::string document =
+        scratch.write("sum.json", R"({"script": "TOTAL = TOTAL + X\n", "parameters": {"TOTAL": {"value": 0}}})");
+    const ToolRun parts = runTool({"run", document, "--series", scratch.write("parts.csv", rows)});
+    const ToolRun whole = runTool({"run", document, "--series", scratch.write("whole.csv", quoted)});
+    EXPECT_EQ(parts.exitCode, 0) << parts.err;
+    EXPECT_EQ(parts.out, whole.out);
+    EXPECT_NE(parts.out.find("\n2721-05-14T00:00:00,14549202,-3,1,\n"), std::string::npos);
+
+    std::string broken = rows;
+    const size_t line = broken.find("\n250000,") + 1;
+    broken.replace(line, broken.find('\n', line) - line, "250000,1,bad");
+    const ToolRun cell = runTool({"run", document, "--series", scratch.write("cell.csv", broken)});
+    EXPECT_EQ(cell.exitCode, 2);
+    EXPECT_EQ(cell.err, "zentrel: " + scratch.path().string() +
+                            "/cell.csv: row 250002, column X.status: expected an integer from "
+                            "-32768 to 32767, found \"bad\"\n");
+    std::string backwards = rows;
+    backwards.replace(backwards.find("\n280000,"), 8, "\n000001,");
+    const ToolRun order =
+        runTool({"run", document, "--series", scratch.write("order.csv", backwards)});
+    EXPECT_EQ(order.exitCode, 2);
+    EXPECT_EQ(order.err.substr(order.err.find(": row ")),
+              ": row 280002, column timestamp: expected a time no earlier than the row before's "
+              "(2666-08-10T00:00:00), found 1899-12-31T00:00:00\n");
 }
 
 TEST(SeriesFailedRow, IsReportedAndTheSeriesGoesOnOrStopsWhenTold) {

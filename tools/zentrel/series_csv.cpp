@@ -1,9 +1,13 @@
 #include "series_csv.h"
 
+#include <sys/stat.h>
+
 #include <csv.h>
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -61,7 +65,7 @@ public:
     // Header fields are kept; a row's fields are read as they come, without a copy.
     static void onField(void* data, size_t size, void* self) {
         auto& reader = *static_cast<Reader*>(self);
-        if (!reader.error_.empty()) return;
+        if (reader.failed()) return;
         const std::string_view text(static_cast<const char*>(data), size);
         try {
             if (reader.records_ == 0) {
@@ -73,48 +77,67 @@ public:
                 reader.rowField(text);
             }
         } catch (const SeriesError& error) {
-            reader.error_ = error.what();
+            reader.failAt(reader.row(), error.what());
         }
         ++reader.count_;
     }
     static void onRecord(int, void* self) {
         auto& reader = *static_cast<Reader*>(self);
         // No exception may cross libcsv's C frames: the first error is kept, the rest ignored.
-        if (reader.error_.empty()) {
+        if (!reader.failed()) {
             try {
                 reader.endRecord();
             } catch (const SeriesError& error) {
-                reader.error_ = error.what();
+                reader.failAt(reader.row(), error.what());
             }
         }
         ++reader.records_;
         reader.count_ = 0;
     }
 
-    void check() const {
-        if (!error_.empty()) throw SeriesError(error_);
+    bool failed() const { return errorRow_ != 0; }
+    // The first error: its row, and what follows the row's number in the message.
+    void failAt(size_t row, std::string what) {
+        if (failed()) return;
+        errorRow_ = row;
+        error_ = std::move(what);
+    }
+    // Throws the first error, its row counted after `rowsBefore` rows of other parts.
+    void check(size_t rowsBefore = 0) const {
+        if (failed()) {
+            throw SeriesError("row " + std::to_string(errorRow_ + rowsBefore) + error_);
+        }
     }
     size_t records() const { return records_; }
+    // The rows after the header.
+    size_t rows() const { return records_ == 0 ? 0 : records_ - 1; }
     engine::Series take() {
         if (records_ == 0) throw SeriesError("row 1: expected a header row");
         return std::move(series_);
     }
+    engine::Series& series() { return series_; }
     void reserve(size_t rows) {
         series_.times.reserve(rows);
         series_.cells.reserve(rows * series_.inputs.size());
+    }
+    // A reader of rows only, for a part of the text after the header this one has read.
+    Reader forRows() const {
+        Reader rows(*this);
+        rows.series_.times.clear();
+        rows.series_.cells.clear();
+        rows.series_.texts.clear();
+        return rows;
     }
 
 private:
     // The record being read, counted from 1.
     size_t row() const { return records_ + 1; }
 
-    [[noreturn]] void fail(const std::string& what) const {
-        throw SeriesError("row " + std::to_string(row()) + ": " + what);
-    }
+    [[noreturn]] void fail(const std::string& what) const { throw SeriesError(": " + what); }
     [[noreturn]] void failCell(size_t column, std::string_view text,
                                const std::string& what) const {
-        throw SeriesError("row " + std::to_string(row()) + ", column " + header_[column] + ": " +
-                          what + ", found \"" + std::string(text) + "\"");
+        throw SeriesError(", column " + header_[column] + ": " + what + ", found \"" +
+                          std::string(text) + "\"");
     }
 
     void endRecord() {
@@ -299,10 +322,6 @@ private:
             failCell(column, text, "expected an ISO 8601 time (2024-03-01T06:30:00) or an OLE date "
                              "number");
         }
-        if (!series_.times.empty() && *time < series_.times.back()) {
-            failCell(column, text, "expected a time no earlier than row " +
-                                 std::to_string(row() - 1) + "'s");
-        }
         series_.times.push_back(*time);
     }
 
@@ -327,6 +346,7 @@ private:
     std::vector<Column> columns_;
     std::vector<Quality> quality_;
     engine::Series series_;
+    size_t errorRow_ = 0;  // 0: no error
     std::string error_;
 };
 
@@ -344,49 +364,142 @@ struct Parser {
 };
 
 // libcsv's own text for a quoting error speaks of its options, not of the file.
-std::string parseError(const csv_parser& parser, size_t records) {
+std::string parseError(const csv_parser& parser) {
     const int code = csv_error(const_cast<csv_parser*>(&parser));
-    const std::string what = code == CSV_EPARSE
-                                 ? "a quote inside an unquoted field, text after a closing "
-                                   "quote, or a quoted field left open"
-                                 : csv_strerror(code);
-    return "row " + std::to_string(records + 1) + ": " + what;
+    return code == CSV_EPARSE ? ": a quote inside an unquoted field, text after a closing "
+                                "quote, or a quoted field left open"
+                              : std::string(": ") + csv_strerror(code);
+}
+
+// Feeds the text to the reader, the end of the text ending its last record.
+void parseText(Reader& reader, std::string_view text) {
+    Parser parser;
+    if (csv_parse(&parser.parser, text.data(), text.size(), Reader::onField, Reader::onRecord,
+                  &reader) != text.size() ||
+        csv_fini(&parser.parser, Reader::onField, Reader::onRecord, &reader) != 0) {
+        reader.failAt(reader.records() + 1, parseError(parser.parser));
+    }
+}
+
+std::string readAll(std::FILE* stream) {
+    std::string bytes;
+    // A file's size is known: its bytes are read in place, without a copy as they grow.
+    struct stat info {};
+    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes.reserve(static_cast<size_t>(info.st_size) + 1);
+    }
+    constexpr size_t kChunk = 1 << 20;
+    for (;;) {
+        const size_t before = bytes.size();
+        bytes.resize(before + kChunk);
+        const size_t count = std::fread(bytes.data() + before, 1, kChunk, stream);
+        bytes.resize(before + count);
+        if (count < kChunk) break;
+    }
+    if (std::ferror(stream) != 0) throw SeriesError("cannot read the rows");
+    return bytes;
+}
+
+// Splits the rows after the header into parts that end where lines end.
+std::vector<std::string_view> partsOf(std::string_view rows, size_t count) {
+    std::vector<std::string_view> parts;
+    size_t begin = 0;
+    for (size_t i = 1; i <= count && begin < rows.size(); ++i) {
+        size_t end = i == count ? rows.size() : std::max(begin, rows.size() * i / count);
+        if (end < rows.size()) {
+            const size_t line = rows.find('\n', end);
+            end = line == std::string_view::npos ? rows.size() : line + 1;
+        }
+        parts.push_back(rows.substr(begin, end - begin));
+        begin = end;
+    }
+    return parts;
+}
+
+// The parts' rows in order. Throws the first error of all.
+engine::Series joinParts(std::vector<Reader>& readers, engine::Series joined) {
+    size_t rowsBefore = 0, rows = 0, cells = 0;
+    for (Reader& reader : readers) {
+        rows += reader.series().rows();
+        cells += reader.series().cells.size();
+    }
+    joined.times.reserve(rows);
+    joined.cells.reserve(cells);
+    for (Reader& reader : readers) {
+        reader.check(rowsBefore);
+        engine::Series& part = reader.series();
+        const auto textBase = static_cast<uint32_t>(joined.texts.size());
+        joined.times.insert(joined.times.end(), part.times.begin(), part.times.end());
+        for (engine::SeriesCell cell : part.cells) {
+            if (cell.type == ValueType::Bstr) cell.text += textBase;
+            joined.cells.push_back(cell);
+        }
+        std::move(part.texts.begin(), part.texts.end(), std::back_inserter(joined.texts));
+        rowsBefore += reader.rows();
+    }
+    return joined;
+}
+
+// Without a quote in the text every line end outside the header ends a row, so that parts
+// of the rows can be read at once, each by a reader of its own.
+std::optional<engine::Series> readInParts(std::string_view text,
+                                          const std::vector<engine::ParameterState>& declared) {
+    constexpr size_t kLeastForParts = 1 << 20;
+    const size_t threads = std::min<size_t>(std::thread::hardware_concurrency(), 8);
+    const size_t headerEnd = text.find('\n');
+    if (text.size() < kLeastForParts || threads < 2 || headerEnd == std::string_view::npos ||
+        text.find('"') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    Reader header(declared);
+    parseText(header, text.substr(0, headerEnd + 1));
+    // A blank line before the header: read as a whole.
+    if (header.records() != 1) return std::nullopt;
+    header.check();
+    const std::vector<std::string_view> parts = partsOf(text.substr(headerEnd + 1), threads);
+    std::vector<Reader> readers(parts.size(), header.forRows());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        workers.emplace_back([&reader = readers[i], part = parts[i]] {
+            reader.reserve(static_cast<size_t>(std::count(part.begin(), part.end(), '\n')) + 1);
+            parseText(reader, part);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    return joinParts(readers, header.take());
+}
+
+// Once every cell has been read: the rows run in the order of their times.
+void checkTimeOrder(const engine::Series& series) {
+    for (size_t row = 1; row < series.rows(); ++row) {
+        if (series.times[row] < series.times[row - 1]) {
+            throw SeriesError("row " + std::to_string(row + 2) + ", column " + kTimestampColumn +
+                              ": expected a time no earlier than the row before's (" +
+                              engine::isoFromOleDate(series.times[row - 1]) + "), found " +
+                              engine::isoFromOleDate(series.times[row]));
+        }
+    }
+}
+
+engine::Series readText(const std::string& text,
+                        const std::vector<engine::ParameterState>& declared) {
+    if (std::optional<engine::Series> series = readInParts(text, declared)) {
+        return std::move(*series);
+    }
+    Reader reader(declared);
+    // Room for every row at once, rather than by growing and copying.
+    reader.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    parseText(reader, text);
+    reader.check();
+    return reader.take();
 }
 
 }  // namespace
 
 engine::Series readSeries(std::FILE* stream, const std::vector<engine::ParameterState>& declared) {
-    Reader reader(declared);
-    Parser parser;
-    std::vector<char> chunk(1 << 20);
-    // Millions of rows: room for them all is made once, from the file's size and the first
-    // chunk's rows, rather than by growing and copying.
-    long size = -1;
-    if (const long start = std::ftell(stream); start >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
-        size = std::ftell(stream) - start;
-        std::fseek(stream, start, SEEK_SET);
-    }
-    bool reserved = false;
-    for (;;) {
-        const size_t count = std::fread(chunk.data(), 1, chunk.size(), stream);
-        if (csv_parse(&parser.parser, chunk.data(), count, Reader::onField, Reader::onRecord,
-                      &reader) != count) {
-            throw SeriesError(parseError(parser.parser, reader.records()));
-        }
-        reader.check();
-        if (!reserved && size > 0 && reader.records() > 1) {
-            const double rowsPerByte = static_cast<double>(reader.records()) / static_cast<double>(count);
-            reader.reserve(static_cast<size_t>(rowsPerByte * static_cast<double>(size) * 1.05) + 16);
-            reserved = true;
-        }
-        if (count < chunk.size()) break;
-    }
-    if (std::ferror(stream) != 0) throw SeriesError("cannot read the rows");
-    if (csv_fini(&parser.parser, Reader::onField, Reader::onRecord, &reader) != 0) {
-        throw SeriesError(parseError(parser.parser, reader.records()));
-    }
-    reader.check();
-    return reader.take();
+    engine::Series series = readText(readAll(stream), declared);
+    checkTimeOrder(series);
+    return series;
 }
 
 }  // namespace zentrel_tool

@@ -24,7 +24,8 @@ public:
 };
 
 // Reads every row of the stream before anything runs, so that a broken cell stops the series
-// before its first run. A column's cells take the type the document gives its parameter with
+// before its first run; a large text without quotes is read in parts at once. Cells are
+// checked first, then the order of the rows' times. A column's cells take the type the document gives its parameter with
 // "type"; otherwise each cell's own (an integer I4, another number R8, anything else BSTR).
 // Throws SeriesError.
 engine::Series readSeries(std::FILE* stream, const std::vector<engine::ParameterState>& declared);
