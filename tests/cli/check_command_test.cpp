@@ -208,7 +208,7 @@ TEST(CheckUsage, HelpAndVersionGoToStandardOutput) {
                   std::string::npos);
         EXPECT_NE(run.out.find("0  the script parses"), std::string::npos);
         EXPECT_NE(run.out.find("1  the script has an error"), std::string::npos);
-        EXPECT_NE(run.out.find("2  usage, file or document error"), std::string::npos);
+        EXPECT_NE(run.out.find("2  usage, file, document or series CSV error"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
     const ToolRun version = runTool({"--version"});

@@ -174,6 +174,7 @@ ParameterState readParameter(const std::string& name, const json& entry,
         reader->second(state, value, join(place, key));
     }
     state.value = readValue(entry, place);
+    state.typed = entry.contains("type");
     // Either half of the quality alone implies the other, so that "status": -6 reads as bad.
     if (entry.contains("status") && !entry.contains("level")) {
         state.level = levelOfStatus(state.status);
@@ -587,7 +588,11 @@ CalculationDocument documentFromJson(const json& root, const std::filesystem::pa
 }
 
 CalculationDocument loadDocument(const std::filesystem::path& path) {
-    const std::string bytes = readFile(path, "document");
+    return parseDocument(readFile(path, "document"), path.parent_path());
+}
+
+CalculationDocument parseDocument(const std::string& bytes,
+                                  const std::filesystem::path& directory) {
     json root;
     try {
         root = json::parse(bytes);
@@ -597,7 +602,7 @@ CalculationDocument loadDocument(const std::filesystem::path& path) {
         const size_t tag = what.find("] ");
         fail("document", "invalid JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
-    return documentFromJson(root, path.parent_path());
+    return documentFromJson(root, directory);
 }
 
 json documentToJson(const CalculationDocument& document,

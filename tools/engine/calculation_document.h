@@ -57,6 +57,9 @@ CalculationDocument documentFromJson(const nlohmann::ordered_json& json,
                                      const std::filesystem::path& directory);
 // Reads, parses and checks the file, and reads its script file. Throws DocumentError.
 CalculationDocument loadDocument(const std::filesystem::path& path);
+// The same for a document's text, read from elsewhere (standard input). Throws DocumentError.
+CalculationDocument parseDocument(const std::string& bytes,
+                                  const std::filesystem::path& directory);
 
 // Gives the calculation the document's parameters, objects and formula libraries.
 void installDocument(const CalculationDocument& document, EngineCalculation& calculation);

@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-bool sameName(const std::string& left, const std::string& right) {
+bool sameName(std::string_view left, std::string_view right) {
     if (left.size() != right.size()) return false;
     for (size_t i = 0; i < left.size(); ++i) {
         if (asciiLower(left[i]) != asciiLower(right[i])) return false;

@@ -4,6 +4,7 @@
 #define ZENTREL_ENGINE_ENGINE_CALCULATION_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine_parameter.h"
@@ -16,7 +17,7 @@ inline constexpr const char* kReturnValueName = "ReturnValue";
 
 // Scripts name parameters without regard to ASCII case (whatever the locale), and so does the
 // engine.
-bool sameName(const std::string& left, const std::string& right);
+bool sameName(std::string_view left, std::string_view right);
 
 class EngineCalculation final : public hostkit::CalculationBase {
 public:

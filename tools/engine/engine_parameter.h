@@ -46,6 +46,8 @@ struct ParameterState {
     LONG writtenByFormula = 0;
     // Given by the document, not made because a script asked for the name.
     bool defined = false;
+    // The document named the value's type, rather than leaving it to be inferred.
+    bool typed = false;
     // How often the library stored a value since the engine last cleared it.
     int stores = 0;
 };

@@ -1,9 +1,9 @@
 #include "ole_date.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace engine {
 namespace {
@@ -79,9 +79,28 @@ bool readFraction(std::string_view& text, int64_t& milliseconds) {
     return digits > 0;
 }
 
+// Digits written by hand: series runs print a timestamp on every row.
+char* putDigits(char* out, int64_t number, int width) {
+    char* end = out + width;
+    for (char* at = end; at > out;) {
+        *--at = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+    return end;
+}
+
+int digitsOf(int64_t number) {
+    int count = 1;
+    while (number >= 10) {
+        number /= 10;
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
-std::string isoFromOleDate(double date) {
+char* putIsoFromOleDate(char* text, double date) {
     // An OLE date before the epoch counts its day backwards but its time of day forwards.
     const double day = std::trunc(date);
     const int64_t timeOfDay = std::llround(std::fabs(date - day) * kMillisecondsPerDay);
@@ -92,18 +111,31 @@ std::string isoFromOleDate(double date) {
         days += date < 0 ? -1 : 1;
     }
     const Civil civil = civilFromDays(days);
-    char text[128];
     const int64_t seconds = milliseconds / 1000;
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld",
-                  static_cast<long long>(civil.year), static_cast<long long>(civil.month),
-                  static_cast<long long>(civil.day), static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-    std::string out = text;
+    char* at = text;
+    if (civil.year < 0) *at++ = '-';
+    const int64_t year = civil.year < 0 ? -civil.year : civil.year;
+    at = putDigits(at, year, std::max(4, digitsOf(year)));
+    *at++ = '-';
+    at = putDigits(at, civil.month, 2);
+    *at++ = '-';
+    at = putDigits(at, civil.day, 2);
+    *at++ = 'T';
+    at = putDigits(at, seconds / 3600, 2);
+    *at++ = ':';
+    at = putDigits(at, seconds / 60 % 60, 2);
+    *at++ = ':';
+    at = putDigits(at, seconds % 60, 2);
     if (milliseconds % 1000 != 0) {
-        std::snprintf(text, sizeof text, ".%03lld", static_cast<long long>(milliseconds % 1000));
-        out += text;
+        *at++ = '.';
+        at = putDigits(at, milliseconds % 1000, 3);
     }
-    return out;
+    return at;
+}
+
+std::string isoFromOleDate(double date) {
+    char text[kIsoDateSize];
+    return std::string(text, putIsoFromOleDate(text, date));
 }
 
 std::optional<double> oleDateFromIso(std::string_view text) {

@@ -4,6 +4,7 @@
 #ifndef ZENTREL_ENGINE_OLE_DATE_H
 #define ZENTREL_ENGINE_OLE_DATE_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace engine {
 
 // "YYYY-MM-DDTHH:MM:SS", with ".mmm" when the date has milliseconds.
 std::string isoFromOleDate(double date);
+// The same, written at text, which has room for kIsoDateSize characters; returns the end.
+inline constexpr size_t kIsoDateSize = 32;
+char* putIsoFromOleDate(char* text, double date);
 
 // "YYYY-MM-DD", optionally followed by "THH:MM", ":SS", ".fraction" and "Z"; nullopt for
 // anything else, or for a field out of range.

@@ -31,18 +31,24 @@ std::vector<Parameter> listParameters(int32_t handle) {
 
 }  // namespace
 
-CheckOutcome checkScript(const std::string& script, bool timeShiftCalls) {
-    std::unique_ptr<ToolCalculation, Releaser> host(new ToolCalculation);
+CheckOutcome checkScript(const std::string& script, bool timeShiftCalls, ICalculation* host) {
+    std::unique_ptr<ToolCalculation, Releaser> ownHost;
+    if (host == nullptr) {
+        ownHost.reset(new ToolCalculation);
+        host = ownHost.get();
+    }
     int32_t handle = 0;
     if (timeShiftCalls) {
-        parse_simple_calc3(host.get(), script.c_str(), &handle, 1);
+        parse_simple_calc3(host, script.c_str(), &handle, 1);
     } else {
-        parse_simple_calc2(host.get(), script.c_str(), &handle);
+        parse_simple_calc2(host, script.c_str(), &handle);
     }
     CheckOutcome outcome;
     outcome.filed = handle != 0;
-    outcome.message = host->message();
-    outcome.position = host->position();
+    if (ownHost) {
+        outcome.message = ownHost->message();
+        outcome.position = ownHost->position();
+    }
     if (handle != 0) {
         outcome.parameters = listParameters(handle);
         // The library holds a reference to the host until the handle is freed.

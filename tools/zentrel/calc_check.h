@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "zentrel/zentrel.h"
+
 namespace zentrel_tool {
 
 struct Parameter {
@@ -25,8 +27,11 @@ struct CheckOutcome {
     bool hasError() const { return !message.empty(); }
 };
 
-// script is read up to its first NUL, as the library reads it.
-CheckOutcome checkScript(const std::string& script, bool timeShiftCalls);
+// script is read up to its first NUL, as the library reads it. The library resolves formula
+// calls through host, and reports an error into it; without one, through a host of the tool's
+// that knows no formulas.
+CheckOutcome checkScript(const std::string& script, bool timeShiftCalls,
+                         ICalculation* host = nullptr);
 
 }  // namespace zentrel_tool
 

@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view kSynopsis =
     "usage: zentrel check [--time-shift-calls] [--json] FILE\n"
     "       zentrel run [--json] [--save OUT.json] [--param NAME=VALUE]... FILE\n"
+    "       zentrel run FILE --series INPUTS.csv [--output OUT.csv] [--stop-on-error]\n"
     "       zentrel catalogue [--historian FILE [--save]] [--node NODE] [--json] COMMAND ...\n";
 
 // The catalogue's commands: name, the names of their arguments, and what they do.
@@ -73,6 +74,20 @@ void addCatalogueCommands(CLI::App& catalogue, CatalogueOptions& options) {
     catalogue.require_subcommand(1, 1);
 }
 
+// The series options that make no sense alone or together.
+std::string seriesUsageError(const RunOptions& options) {
+    if (options.series.empty()) {
+        if (!options.output.empty()) return "--output needs --series";
+        if (options.stopOnError) return "--stop-on-error needs --series";
+        return "";
+    }
+    if (options.json) return "--json does not go with --series (the output is CSV)";
+    if (options.series == "-" && options.file == "-") {
+        return "only one of FILE and --series can be standard input";
+    }
+    return "";
+}
+
 CommandLine usageError(std::string message) {
     CommandLine line;
     line.action = Action::UsageError;
@@ -98,6 +113,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     run->add_flag("--json", line.run.json);
     run->add_option("--save", line.run.save);
     run->add_option("--param", line.run.params)->allow_extra_args(false);
+    run->add_option("--series", line.run.series);
+    run->add_option("--output", line.run.output);
+    run->add_flag("--stop-on-error", line.run.stopOnError);
     run->add_option("FILE", line.run.file)->required();
     CLI::App* catalogue = app.add_subcommand("catalogue");
     CatalogueOptions& options = line.catalogue;
@@ -125,6 +143,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     } else if (check->parsed()) {
         line.action = Action::Check;
     } else if (run->parsed()) {
+        if (const std::string error = seriesUsageError(line.run); !error.empty()) {
+            return usageError(error);
+        }
         line.action = Action::Run;
     } else if (catalogue->parsed()) {
         if (options.save && options.historian.empty()) {
@@ -152,11 +173,16 @@ std::string helpText() {
                        "run runs a calculation once through the library's run entry, as the\n"
                        "historian's calculation engine would, and prints every parameter after the\n"
                        "run. FILE is a calculation document (*.json, see docs/documents.md) or a\n"
-                       "script ('-': standard input) whose parameters start empty.\n"
+                       "script whose parameters start empty. FILE '-' reads standard input: a\n"
+                       "document when it opens as a JSON object, a script otherwise.\n"
                        "  --param NAME=VALUE  set a parameter first: an integer, a number, or a text\n"
                        "                      (in double quotes to keep a number as text)\n"
                        "  --json              print one JSON object: result, error, parameters\n"
                        "  --save OUT.json     write the document with the run's outputs stored\n"
+                       "  --series IN.csv     run once per row of IN.csv ('-': standard input), each\n"
+                       "                      row giving the inputs their values, quality and time\n"
+                       "  --output OUT.csv    where the series' output rows go (default: stdout)\n"
+                       "  --stop-on-error     stop the series at its first failed row\n"
                        "\n"
                        "catalogue calls the library's catalogue and tag-administration exports\n"
                        "against a historian: the shipped demo historian, or the server document\n"
@@ -178,8 +204,10 @@ std::string helpText() {
         "\n"
         "Exit status:\n"
         "  0  the script parses or ran; the catalogue command succeeded\n"
-        "  1  the script has an error; the historian answered with a message\n"
-        "  2  usage, file or document error\n";
+        "  1  the script has an error; a series row failed; the historian answered with a\n"
+        "     message\n"
+        "  2  usage, file, document or series CSV error\n"
+        "  130  a series stopped by an interrupt (Ctrl-C)\n";
     return text;
 }
 

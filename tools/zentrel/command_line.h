@@ -21,11 +21,17 @@ struct CheckOptions {
 };
 
 // zentrel run [--json] [--save OUT] [--param NAME=VALUE]... FILE
+//             [--series INPUTS.csv [--output OUT.csv] [--stop-on-error]]
 struct RunOptions {
-    std::string file;  // a calculation document (*.json) or a script; "-" is a script on stdin
+    // A calculation document (*.json) or a script; "-" is standard input, a document when it
+    // opens as a JSON object does, a script otherwise.
+    std::string file;
     bool json = false;
     std::string save;                 // where the document goes after the run; empty: nowhere
     std::vector<std::string> params;  // NAME=VALUE, in order; later ones win
+    std::string series;               // input rows, one run each; empty: one run; "-": stdin
+    std::string output;               // the series' output rows; empty or "-": stdout
+    bool stopOnError = false;         // a series stops at its first failed row
 };
 
 // zentrel catalogue [--historian FILE] [--save] [--node NODE] [--json] COMMAND ARGUMENTS...

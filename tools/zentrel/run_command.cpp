@@ -11,6 +11,9 @@
 #include "diagnostic.h"
 #include "engine_calculation.h"
 #include "run_report.h"
+#ifdef ZENTREL_SERIES
+#include "series_command.h"
+#endif
 #include "source_file.h"
 
 namespace zentrel_tool {
@@ -31,29 +34,49 @@ int refuse(const std::string& message) {
     return kExitUsage;
 }
 
-bool isDocument(const std::string& file) { return fs::path(file).extension() == ".json"; }
-
-// A bare script runs as a document holding nothing but the script.
-std::optional<engine::CalculationDocument> loadScript(const std::string& file) {
-    const SourceText source = readSource(file);
-    if (!source.ok) {
-        refuse("cannot read " + displayName(file) + ": " + source.error);
-        return std::nullopt;
-    }
-    engine::CalculationDocument document;
-    document.script = source.bytes;
-    document.directory = fs::current_path();
-    return document;
+// Standard input holds a document when it opens as a JSON object does: a brace, then a key's
+// quote or the closing brace. A script may open with a brace too, but only as a tag's
+// "{RECORD}".
+bool opensAsObject(const std::string& text) {
+    const size_t brace = text.find_first_not_of(" \t\r\n");
+    if (brace == std::string::npos || text[brace] != '{') return false;
+    const size_t next = text.find_first_not_of(" \t\r\n", brace + 1);
+    return next != std::string::npos && (text[next] == '"' || text[next] == '}');
 }
 
-std::optional<engine::CalculationDocument> loadInput(const std::string& file) {
-    if (!isDocument(file)) return loadScript(file);
+struct Input {
+    engine::CalculationDocument document;
+    bool isDocument = false;  // rather than a bare script
+};
+
+std::optional<Input> loadInput(const std::string& file) {
+    std::optional<SourceText> source;
+    if (file == "-" || fs::path(file).extension() != ".json") {
+        source = readSource(file);
+        if (!source->ok) {
+            refuse("cannot read " + displayName(file) + ": " + source->error);
+            return std::nullopt;
+        }
+    }
+    Input input;
     try {
-        return engine::loadDocument(file);
+        if (!source) {
+            input.document = engine::loadDocument(file);
+            input.isDocument = true;
+        } else if (file == "-" && opensAsObject(source->bytes)) {
+            // Its script file is found from the current directory.
+            input.document = engine::parseDocument(source->bytes, fs::current_path());
+            input.isDocument = true;
+        } else {
+            // A bare script runs as a document holding nothing but the script.
+            input.document.script = source->bytes;
+            input.document.directory = fs::current_path();
+        }
     } catch (const engine::DocumentError& error) {
-        refuse(file + ": " + error.what());
+        refuse(displayName(file) + ": " + error.what());
         return std::nullopt;
     }
+    return input;
 }
 
 // Folds the --param settings into the document's parameters; false after a message.
@@ -83,10 +106,11 @@ bool applyParams(const std::vector<std::string>& params, engine::CalculationDocu
 std::string scriptText(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 // How a diagnostic names the script: its own file, or the document it is inline in.
-std::string scriptName(const RunOptions& options, const engine::CalculationDocument& document) {
-    if (!isDocument(options.file)) return displayName(options.file);
+std::string scriptName(const RunOptions& options, const Input& input) {
+    if (!input.isDocument) return displayName(options.file);
+    const engine::CalculationDocument& document = input.document;
     if (!document.scriptFile.empty()) return (document.directory / document.scriptFile).string();
-    return options.file + "[script]";
+    return displayName(options.file) + "[script]";
 }
 
 // What is left to show: the return value only when the document gave it or the run wrote it.
@@ -151,20 +175,30 @@ engine::HostValue paramValue(const std::string& text) {
 }
 
 int runRun(const RunOptions& options) {
-    std::optional<engine::CalculationDocument> document = loadInput(options.file);
-    if (!document || !applyParams(options.params, *document)) return kExitUsage;
+    std::optional<Input> input = loadInput(options.file);
+    if (!input || !applyParams(options.params, input->document)) return kExitUsage;
+    const engine::CalculationDocument& document = input->document;
 
     const std::unique_ptr<engine::EngineCalculation, Releaser> calculation(
-        new engine::EngineCalculation(document->strict));
-    engine::installDocument(*document, *calculation);
-    const std::string script = scriptText(document->script);
-    const engine::RunOutcome outcome = engine::runCalculation(*calculation, script, document->run);
-    const RunReport result{outcome.message, outcome.position, locate(script, outcome.position),
-                           shownParameters(*calculation)};
-
-    const int exitCode = report(options, result, scriptName(options, *document), script);
+        new engine::EngineCalculation(document.strict));
+    engine::installDocument(document, *calculation);
+    const std::string script = scriptText(document.script);
+    int exitCode = kExitClean;
+    if (!options.series.empty()) {
+#ifdef ZENTREL_SERIES
+        exitCode = runSeries(options, document, *calculation, script, scriptName(options, *input));
+#else
+        return refuse("--series: this build runs no series (it has no CSV library)");
+#endif
+    } else {
+        const engine::RunOutcome outcome =
+            engine::runCalculation(*calculation, script, document.run);
+        const RunReport result{outcome.message, outcome.position,
+                               locate(script, outcome.position), shownParameters(*calculation)};
+        exitCode = report(options, result, scriptName(options, *input), script);
+    }
     if (exitCode == kExitClean && !options.save.empty()) {
-        return save(options, *document, result.parameters);
+        return save(options, document, shownParameters(*calculation));
     }
     return exitCode;
 }
