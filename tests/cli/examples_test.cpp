@@ -39,6 +39,9 @@ TEST_P(Example, PrintsItsExpectedOutput) {
     const fs::path document = beside(name, ".json");
     const fs::path series = beside(name, ".series.csv");
     if (fs::exists(series)) {
+#ifndef ZENTREL_SERIES
+        GTEST_SKIP() << "the Windows tool runs no series: the CSV library has no build for it";
+#endif
         const fs::path expected = beside(name, ".expected.csv");
         ASSERT_TRUE(fs::exists(expected)) << expected << " is missing";
         const ScratchDirectory scratch;
