@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -28,6 +29,7 @@ struct Case {
     const char* name;
     const char* script;
 };
+void PrintTo(const Case& given, std::ostream* out) { *out << given.name; }
 
 const Case kCases[] = {
     {"plain",

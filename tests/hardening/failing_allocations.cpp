@@ -27,6 +27,9 @@ void* allocate(std::size_t size) noexcept {
     return block;
 }
 
+#ifndef _WIN32
+// mingw-w64 has no aligned_alloc: there the runtime keeps its aligned forms, which the tests
+// that need this program (not run on Windows) never meet.
 void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
     if (fails()) return nullptr;
     const auto align = static_cast<std::size_t>(alignment);
@@ -36,6 +39,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
     if (block != nullptr) live.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
+#endif
 
 void release(void* block) noexcept {
     if (block == nullptr) return;
@@ -53,7 +57,6 @@ int64_t liveBlocks() { return live.load(std::memory_order_relaxed); }
 }  // namespace failing_allocations
 
 using failing_allocations::allocate;
-using failing_allocations::allocateAligned;
 using failing_allocations::release;
 
 void* operator new(std::size_t size) {
@@ -66,6 +69,15 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+#ifndef _WIN32
+using failing_allocations::allocateAligned;
+
 void* operator new(std::size_t size, std::align_val_t alignment) {
     if (void* block = allocateAligned(size, alignment)) return block;
     throw std::bad_alloc();
@@ -82,12 +94,6 @@ void* operator new[](std::size_t size, std::align_val_t alignment,
     return allocateAligned(size, alignment);
 }
 
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
 void operator delete(void* block, std::align_val_t) noexcept { release(block); }
 void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
@@ -98,3 +104,4 @@ void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexc
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
     release(block);
 }
+#endif
