@@ -1,0 +1,204 @@
+#include "run_host.h"
+
+#include <cctype>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>) && \
+    (defined(__SANITIZE_ADDRESS__) || defined(ZENTREL_FUZZ_ASAN))
+#include <sanitizer/allocator_interface.h>
+#define FUZZ_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
+#endif
+#endif
+#if !defined(FUZZ_HEAP_BYTES) && defined(__GLIBC__)
+#include <malloc.h>
+#define FUZZ_HEAP_BYTES() mallinfo2().uordblks
+#endif
+#if !defined(FUZZ_HEAP_BYTES)
+#define FUZZ_HEAP_BYTES() size_t{0}
+#endif
+
+namespace fuzzing {
+
+namespace {
+
+// More than a run's texts need unless a script makes them grow on purpose; the growth one line
+// can make from there (a text times the references on the line) stays far below the
+// fuzzer's memory limit.
+constexpr size_t kHeldBytes = 1u << 20;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r'; }
+
+bool isNameChar(char c, bool dotted) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) != 0 || c == '_' || c == '#' || c == '$' || (dotted && c == '.');
+}
+
+// The first word of a line, in capitals: where the statement's first token stands, as the
+// scanner reads it (a line starts after a line break, with only blanks before the token).
+std::string firstWord(const std::string& line, bool dotted) {
+    size_t at = 0;
+    while (at < line.size() && isBlank(line[at])) ++at;
+    std::string word;
+    while (at < line.size() && isNameChar(line[at], dotted)) {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(line[at++])));
+    }
+    return word;
+}
+
+bool endsInJoin(const std::string& line) {
+    size_t end = line.size();
+    while (end > 0 && isBlank(line[end - 1])) --end;
+    return end > 0 && line[end - 1] == '_';
+}
+
+// The budget's object: a formula with no parameter but its return value, whose every run
+// spends a step.
+class BudgetInstance : public hostkit::ReportingCalculation {
+public:
+    explicit BudgetInstance(StepBudget& budget)
+        : budget_(budget), returned_(new hostkit::Parameter("ReturnValue", kDirectionOutput)) {
+        ++budget_.liveInstances;
+    }
+    ~BudgetInstance() override {
+        returned_->Release();
+        --budget_.liveInstances;
+    }
+    HRESULT STDMETHODCALLTYPE GetParameterByName(BSTR name, ICalcParameter** result) override {
+        *result = nullptr;
+        if (!hostkit::sameNameAnyCase(ansiFromBstr(name), returned_->name)) return E_FAIL;
+        returned_->AddRef();
+        *result = returned_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Parameters(IParameterCollection** result) override {
+        *result = new hostkit::ParameterList({returned_});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Execute() override {
+        if (budget_.spend()) return S_OK;
+        message = "step budget spent";
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE EndUse() override { return S_OK; }
+
+private:
+    StepBudget& budget_;
+    hostkit::Parameter* returned_;
+};
+
+class BudgetFormula : public hostkit::FormulaDefinitionBase {
+public:
+    explicit BudgetFormula(StepBudget& budget) : budget_(budget) {}
+    HRESULT STDMETHODCALLTYPE GetInstance(ICalculation** instance, LONG) override {
+        *instance = new BudgetInstance(budget_);
+        return S_OK;
+    }
+
+private:
+    StepBudget& budget_;
+};
+
+}  // namespace
+
+std::string withStepBudget(const std::string& script, bool dotted) {
+    const std::string call = std::string(kBudgetFormula) + "()\n";
+    std::string out;
+    bool growing = false;   // a line of the statement so far has & or +
+    bool selecting = false;  // the statement is a SELECT, whose CASEs must follow at once
+    bool continued = false;  // the line before ended in a join
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = script.size();
+        const std::string line = script.substr(start, end - start);
+        const std::string word = firstWord(line, dotted);
+        if (word == "LOOP" || word == "NEXT") out += call;
+        if (!continued) selecting = word == "SELECT";
+        out += line;
+        out += '\n';
+        growing = growing || line.find_first_of("&+") != std::string::npos;
+        continued = endsInJoin(line);
+        if (growing && !continued && !selecting) {
+            out += call;
+            growing = false;
+        }
+        if (last) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+void StepBudget::start(int given) {
+    steps = given;
+    heldAtStart = FUZZ_HEAP_BYTES();
+}
+
+bool StepBudget::spend() {
+    if (FUZZ_HEAP_BYTES() > heldAtStart + kHeldBytes) return false;
+    return steps-- > 0;
+}
+
+RunHost::RunHost(Bytes& values, MadeObjects& objects, StepBudget& budget)
+    : WithFormulas(-1), values_(values), objects_(objects), budget_(budget) {
+    libraries = &runFormulas();
+}
+
+RunHost::~RunHost() {
+    for (auto& [name, parameter] : parameters_) parameter->Release();
+}
+
+hostkit::Parameter* RunHost::find(const std::string& name) const {
+    const auto found = parameters_.find(name);
+    return found == parameters_.end() ? nullptr : found->second;
+}
+
+HRESULT STDMETHODCALLTYPE RunHost::GetParameterByName(BSTR name, ICalcParameter** result) {
+    const std::string key = ansiFromBstr(name);
+    hostkit::Parameter*& parameter = parameters_[key];
+    if (parameter == nullptr) {
+        parameter = new hostkit::Parameter(key, kDirectionInputOutput);
+        HostValue given = readHostValue(values_, objects_);
+        VariantCopy(&parameter->value, &given.value.get());
+        parameter->level = given.level;
+        parameter->status = given.status;
+        parameter->timestamp = given.timestamp;
+        parameter->recordId = values_.byte();
+        parameter->hostText[values_.byte() % 4] = values_.text(8);
+        parameter->calls = &calls;
+    }
+    parameter->AddRef();
+    *result = parameter;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE RunHost::FindFormula(BSTR name, IFormulaDefinition** definition,
+                                               LONG* several) {
+    if (hostkit::sameNameAnyCase(ansiFromBstr(name), kBudgetFormula)) {
+        *several = 0;
+        *definition = new BudgetFormula(budget_);
+        return S_OK;
+    }
+    return WithFormulas::FindFormula(name, definition, several);
+}
+
+hostkit::FormulaLibraries& runFormulas() {
+    static hostkit::FormulaLibraries* const libraries = [] {
+        auto* made = new hostkit::FormulaLibraries;
+        made->add(0, {"F", "ReturnValue = X\n", {{"X", kDirectionInput}}});
+        made->add(0, {"DIFF", "ReturnValue = A - B\n",
+                      {{"A", kDirectionInput}, {"B", kDirectionInput, 1, true}}});
+        made->add(0, {"SPLIT", "LOW = X - 1\nHIGH = X * 2\nReturnValue = X\n",
+                      {{"X", kDirectionInput}, {"LOW", kDirectionOutput}, {"HIGH", kDirectionInputOutput}}});
+        made->add(0, {"NESTED", "ReturnValue = F(X) * 2\n", {{"X", kDirectionInput}}});
+        made->add(0, {"FAILS", "ReturnValue = X / \"text\"\n", {{"X", kDirectionInput}}});
+        made->add(0, {"SELF", "ReturnValue = SELF(X)\n", {{"X", kDirectionInput}}});
+        made->add(0, {"TagSetValue", "ReturnValue = 1\n", {{"TAG", kDirectionInputOutput}, {"VALUE", kDirectionInput}}});
+        made->add(0, {"TWICE", "ReturnValue = 1\n", {}});
+        made->add(1, {"TWICE", "ReturnValue = 2\n", {}});
+        return made;
+    }();
+    return *libraries;
+}
+
+}  // namespace fuzzing

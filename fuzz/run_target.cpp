@@ -1,0 +1,74 @@
+// A whole run through execute_zentrel_exx, twice, so that the second takes the kept script
+// and its compiled code. The input is the script; after a zero byte, the flags of the run
+// (naming mode, time-shift calls, TagSetValue suppression) and the values of the parameters,
+// in the order the library asks for them.
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "fuzz_support.h"
+#include "run_host.h"
+#include "zentrel/zentrel.h"
+
+namespace {
+
+using fuzzing::check;
+
+// The parameters the script writes, as the library's own listing classifies them.
+std::set<std::string> writtenParameters(const std::string& script) {
+    std::set<std::string> written;
+    int32_t handle = 0;
+    parse_simple_calc3(nullptr, script.c_str(), &handle, 0);
+    for (;;) {
+        char name[ZENTREL_NAME_BUFFER_SIZE];
+        int32_t length = 0, usage = 0;
+        next_parameter(handle, name, &length, &usage);
+        if (length == 0) break;
+        if (usage != ZENTREL_USAGE_INPUT && usage != ZENTREL_USAGE_UNCLASSIFIED) written.insert(name);
+    }
+    free_simple_calc(handle);
+    return written;
+}
+
+void checkStores(const fuzzing::RunHost& host, const std::set<std::string>& written) {
+    for (const std::string& call : host.calls) {
+        if (call.size() < 4 || call.compare(call.size() - 4, 4, " set") != 0) continue;
+        const std::string name = call.substr(0, call.size() - 4);
+        check(written.count(name) != 0, "a store of a parameter the script does not write: " + name);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzzing::Split input = fuzzing::splitAtZero(data, size);
+    fuzzing::Bytes values(input.tail, input.tailSize);
+    const uint8_t flags = values.byte();
+    const int32_t dotted = flags & 1;
+    const std::string script = fuzzing::withStepBudget(input.text, dotted != 0);
+    // The listing is made in the default naming mode: it names what a dotted run writes
+    // otherwise.
+    const std::set<std::string> written = dotted ? std::set<std::string>{} : writtenParameters(script);
+
+    fuzzing::MadeObjects objects;
+    fuzzing::StepBudget budget;
+    auto* host = new fuzzing::RunHost(values, objects, budget);
+    for (int run = 0; run < 2; ++run) {
+        host->message.clear();
+        host->calls.clear();
+        budget.start(256);
+        execute_zentrel_exx(host, dotted, script.c_str(), (flags >> 1) & 1, (flags >> 2) & 1);
+        fuzzing::checkMessage(host->message, run == 0 ? "first run" : "kept run");
+        if (!dotted) checkStores(*host, written);
+        for (const auto& [name, parameter] : host->parameters()) {
+            check(parameter->references() == 1, "a reference on parameter " + name + " is left after the run");
+        }
+        check(budget.liveInstances == 0, "a budget formula instance is left after the run");
+        check(fuzzing::runFormulas().liveInstances() == 0, "a formula instance is left after the run");
+    }
+    check(host->references() == 1, "a reference on the calculation is left after the runs");
+    host->Release();
+    objects.releaseAll();
+    check(objects.census.alive() == 0, "an automation object is still referenced after the runs");
+    return 0;
+}
