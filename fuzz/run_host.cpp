@@ -1,6 +1,7 @@
 #include "run_host.h"
 
 #include <cctype>
+#include <cstring>
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/allocator_interface.h>) && \
@@ -9,9 +10,10 @@
 #define FUZZ_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
 #endif
 #endif
+// Large blocks are mapped apart from the heap: hblkhd counts those.
 #if !defined(FUZZ_HEAP_BYTES) && defined(__GLIBC__)
 #include <malloc.h>
-#define FUZZ_HEAP_BYTES() mallinfo2().uordblks
+#define FUZZ_HEAP_BYTES() (mallinfo2().uordblks + mallinfo2().hblkhd)
 #endif
 #if !defined(FUZZ_HEAP_BYTES)
 #define FUZZ_HEAP_BYTES() size_t{0}
@@ -33,8 +35,62 @@ bool isNameChar(char c, bool dotted) {
     return std::isalnum(u) != 0 || c == '_' || c == '#' || c == '$' || (dotted && c == '.');
 }
 
-// The first word of a line, in capitals: where the statement's first token stands, as the
-// scanner reads it (a line starts after a line break, with only blanks before the token).
+bool isWord(const std::string& text, size_t at, size_t length, const char* word) {
+    if (length != std::strlen(word)) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    }
+    return true;
+}
+
+// Where a string constant, a braced name or a comment that starts at `at` ends (at its line
+// break at the latest), as the scanner reads them: a doubled closer stands for itself.
+size_t skipDelimited(const std::string& text, size_t at) {
+    const char opener = text[at];
+    const char closer = opener == '{' ? '}' : opener;
+    size_t i = at + 1;
+    while (i < text.size() && text[i] != '\n') {
+        if (opener != '\'' && text[i] == closer) {
+            if (i + 1 < text.size() && text[i + 1] == closer) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// The script's lines, each with the budget's call before every LOOP and NEXT word; a loop's
+// end may follow the end of a block on the same line.
+std::string budgetLoops(const std::string& script, bool dotted, const std::string& call) {
+    std::string out;
+    size_t i = 0;
+    while (i < script.size()) {
+        const char c = script[i];
+        if (c == '"' || c == '{' || c == '\'') {
+            const size_t end = skipDelimited(script, i);
+            out.append(script, i, end - i);
+            i = end;
+        } else if (isNameChar(c, dotted)) {
+            size_t end = i;
+            while (end < script.size() && isNameChar(script[end], dotted)) ++end;
+            if (isWord(script, i, end - i, "LOOP") || isWord(script, i, end - i, "NEXT")) {
+                out += '\n';
+                out += call;
+            }
+            out.append(script, i, end - i);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The first word of a line, in capitals.
 std::string firstWord(const std::string& line, bool dotted) {
     size_t at = 0;
     while (at < line.size() && isBlank(line[at])) ++at;
@@ -49,6 +105,33 @@ bool endsInJoin(const std::string& line) {
     size_t end = line.size();
     while (end > 0 && isBlank(line[end - 1])) --end;
     return end > 0 && line[end - 1] == '_';
+}
+
+// The budget's call after every line that may make a text longer: a line holds one simple
+// statement at most. Not after a SELECT's first line, which its first CASE must follow.
+std::string budgetGrowth(const std::string& script, bool dotted, const std::string& call) {
+    std::string out;
+    bool growing = false;    // a line of the statement so far has & or +
+    bool selecting = false;  // the statement is a SELECT
+    bool continued = false;  // the line before ended in a join
+    size_t start = 0;
+    for (;;) {
+        size_t end = script.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = script.size();
+        const std::string line = script.substr(start, end - start);
+        if (!continued) selecting = firstWord(line, dotted) == "SELECT";
+        out += line;
+        out += '\n';
+        growing = growing || line.find_first_of("&+") != std::string::npos;
+        continued = endsInJoin(line);
+        if (growing && !continued && !selecting) {
+            out += call;
+            growing = false;
+        }
+        if (last) return out;
+        start = end + 1;
+    }
 }
 
 // The budget's object: a formula with no parameter but its return value, whose every run
@@ -102,31 +185,7 @@ private:
 
 std::string withStepBudget(const std::string& script, bool dotted) {
     const std::string call = std::string(kBudgetFormula) + "()\n";
-    std::string out;
-    bool growing = false;   // a line of the statement so far has & or +
-    bool selecting = false;  // the statement is a SELECT, whose CASEs must follow at once
-    bool continued = false;  // the line before ended in a join
-    size_t start = 0;
-    while (start <= script.size()) {
-        size_t end = script.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = script.size();
-        const std::string line = script.substr(start, end - start);
-        const std::string word = firstWord(line, dotted);
-        if (word == "LOOP" || word == "NEXT") out += call;
-        if (!continued) selecting = word == "SELECT";
-        out += line;
-        out += '\n';
-        growing = growing || line.find_first_of("&+") != std::string::npos;
-        continued = endsInJoin(line);
-        if (growing && !continued && !selecting) {
-            out += call;
-            growing = false;
-        }
-        if (last) break;
-        start = end + 1;
-    }
-    return out;
+    return budgetGrowth(budgetLoops(script, dotted, call), dotted, call);
 }
 
 void StepBudget::start(int given) {

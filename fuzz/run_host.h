@@ -2,8 +2,8 @@
 // as the library asks for them and note every store, formula libraries, and a step budget.
 //
 // The library has no bound on a script's work, so the harness adds one: the script it runs
-// calls the formula ZZSTEPBUDGET before every LOOP and NEXT line and after every line that can
-// make a text longer (& or +), and the formula fails once the run has used its steps or its
+// calls the formula ZZSTEPBUDGET before every LOOP and NEXT and after every line that can make
+// a text longer (& or +), and the formula fails once the run has used its steps or its
 // memory. An endless loop, or a text doubled on every line, then ends in a formula error.
 #ifndef FUZZ_RUN_HOST_H
 #define FUZZ_RUN_HOST_H
