@@ -3,19 +3,23 @@
 #include <cctype>
 #include <cstring>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/allocator_interface.h>) && \
-    (defined(__SANITIZE_ADDRESS__) || defined(ZENTREL_FUZZ_ASAN))
+// What the heap holds: AddressSanitizer's allocator when there is one, else the C library's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_UNDER_ASAN 1
+#endif
+#if defined(FUZZ_UNDER_ASAN)
 #include <sanitizer/allocator_interface.h>
 #define FUZZ_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
-#endif
-#endif
-// Large blocks are mapped apart from the heap: hblkhd counts those.
-#if !defined(FUZZ_HEAP_BYTES) && defined(__GLIBC__)
+#elif defined(__GLIBC__)
 #include <malloc.h>
+// Large blocks are mapped apart from the heap: hblkhd counts those.
 #define FUZZ_HEAP_BYTES() (mallinfo2().uordblks + mallinfo2().hblkhd)
-#endif
-#if !defined(FUZZ_HEAP_BYTES)
+#else
 #define FUZZ_HEAP_BYTES() size_t{0}
 #endif
 
