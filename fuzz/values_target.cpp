@@ -29,7 +29,7 @@ void codePages(const std::string& text) {
     const int size = static_cast<int>(text.size());
     const int wide = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), size, nullptr, 0);
     if (wide <= 0) return;
-    std::u16string converted(static_cast<size_t>(wide), u'\0');
+    std::basic_string<OLECHAR> converted(static_cast<size_t>(wide), OLECHAR{0});
     check(MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), size, converted.data(), wide) == wide,
           "MultiByteToWideChar gives another length than it asked for");
     const int narrow = WideCharToMultiByte(CP_THREAD_ACP, 0, converted.data(), wide, nullptr, 0,
