@@ -20,12 +20,18 @@
 // Large blocks are mapped apart from the heap: hblkhd counts those.
 #define FUZZ_HEAP_BYTES() (mallinfo2().uordblks + mallinfo2().hblkhd)
 #else
-#define FUZZ_HEAP_BYTES() size_t{0}
+#define FUZZ_HEAP_BYTES() heapNotMeasured()
 #endif
 
 namespace fuzzing {
 
 namespace {
+
+// Where the heap cannot be asked, the budget counts steps only.
+[[maybe_unused]] size_t heapNotMeasured() {
+    static volatile size_t none = 0;
+    return none;
+}
 
 // More than a run's texts need unless a script makes them grow on purpose; the growth one line
 // can make from there (a text times the references on the line) stays far below the
@@ -222,7 +228,7 @@ HRESULT STDMETHODCALLTYPE RunHost::GetParameterByName(BSTR name, ICalcParameter*
     if (parameter == nullptr) {
         parameter = new hostkit::Parameter(key, kDirectionInputOutput);
         HostValue given = readHostValue(values_, objects_);
-        VariantCopy(&parameter->value, &given.value.get());
+        VariantCopy(&parameter->value, const_cast<VARIANT*>(&given.value.get()));  // mingw's source is not const
         parameter->level = given.level;
         parameter->status = given.status;
         parameter->timestamp = given.timestamp;
