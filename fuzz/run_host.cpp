@@ -13,7 +13,8 @@
 #define FUZZ_UNDER_ASAN 1
 #endif
 #if defined(FUZZ_UNDER_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes of GCC and clang both have it; GCC's ships without its header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #define FUZZ_HEAP_BYTES() __sanitizer_get_current_allocated_bytes()
 #elif defined(__GLIBC__)
 #include <malloc.h>

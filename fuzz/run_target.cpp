@@ -14,9 +14,41 @@ namespace {
 
 using fuzzing::check;
 
-// The parameters the script writes, as the library's own listing classifies them.
+// A name as binding compares it: letters in capitals, no blanks, braces dropped.
+std::string normalised(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == ' ' || c == '\t' || c == '{' || c == '}') continue;
+        out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return out;
+}
+
+// Every text between the brackets, commas and ":=" of the script: the arguments of its
+// formula calls among them. An argument a formula's output parameter is bound to is written
+// by the call, which only binding with the host knows; the listing, made without one, calls
+// it an input.
+std::set<std::string> argumentTexts(const std::string& script) {
+    std::set<std::string> arguments;
+    std::string piece;
+    for (size_t i = 0; i <= script.size(); ++i) {
+        const char c = i < script.size() ? script[i] : '\n';
+        const bool namedArgument = c == ':' && i + 1 < script.size() && script[i + 1] == '=';
+        if (c == '(' || c == ')' || c == ',' || c == '\n' || namedArgument) {
+            arguments.insert(normalised(piece));
+            piece.clear();
+            if (namedArgument) ++i;
+        } else {
+            piece += c;
+        }
+    }
+    return arguments;
+}
+
+// The parameters the script writes, as the library's own listing classifies them, and what
+// may be a formula's output argument.
 std::set<std::string> writtenParameters(const std::string& script) {
-    std::set<std::string> written;
+    std::set<std::string> written = argumentTexts(script);
     int32_t handle = 0;
     parse_simple_calc3(nullptr, script.c_str(), &handle, 0);
     for (;;) {
@@ -24,7 +56,9 @@ std::set<std::string> writtenParameters(const std::string& script) {
         int32_t length = 0, usage = 0;
         next_parameter(handle, name, &length, &usage);
         if (length == 0) break;
-        if (usage != ZENTREL_USAGE_INPUT && usage != ZENTREL_USAGE_UNCLASSIFIED) written.insert(name);
+        if (usage != ZENTREL_USAGE_INPUT && usage != ZENTREL_USAGE_UNCLASSIFIED) {
+            written.insert(normalised(name));
+        }
     }
     free_simple_calc(handle);
     return written;
@@ -34,7 +68,7 @@ void checkStores(const fuzzing::RunHost& host, const std::set<std::string>& writ
     for (const std::string& call : host.calls) {
         if (call.size() < 4 || call.compare(call.size() - 4, 4, " set") != 0) continue;
         const std::string name = call.substr(0, call.size() - 4);
-        check(written.count(name) != 0, "a store of a parameter the script does not write: " + name);
+        check(written.count(normalised(name)) != 0, "a store of a parameter the script does not write: " + name);
     }
 }
 
