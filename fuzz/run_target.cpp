@@ -14,11 +14,12 @@ namespace {
 
 using fuzzing::check;
 
-// A name as binding compares it: letters in capitals, no blanks, braces dropped.
+// A name as binding compares it: letters in capitals, no blanks, braces dropped; and a unary
+// plus before it, which the parser drops.
 std::string normalised(const std::string& name) {
     std::string out;
     for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '{' || c == '}') continue;
+        if (c == ' ' || c == '\t' || c == '{' || c == '}' || (c == '+' && out.empty())) continue;
         out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
     return out;

@@ -19,7 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # AddressSanitizer's frames are large and a script's deepest nesting the parser accepts needs
 # tens of megabytes of them: the fuzzer's thread gets the stack the sanitized build needs.
-ulimit -s 1048576
+ulimit -s 1048576 2>/dev/null || echo "fuzz: the stack stays at $(ulimit -s) KB"
 failed=0
 for target in "${targets[@]}"; do
   dir=$work/$target
