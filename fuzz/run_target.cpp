@@ -19,7 +19,8 @@ using fuzzing::check;
 std::string normalised(const std::string& name) {
     std::string out;
     for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '{' || c == '}' || (c == '+' && out.empty())) continue;
+        const bool blank = c == ' ' || c == '\t' || c == '\f' || c == '\r';
+        if (blank || c == '{' || c == '}' || (c == '+' && out.empty())) continue;
         out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
     return out;
@@ -35,6 +36,12 @@ std::set<std::string> argumentTexts(const std::string& script) {
     for (size_t i = 0; i <= script.size(); ++i) {
         const char c = i < script.size() ? script[i] : '\n';
         const bool namedArgument = c == ':' && i + 1 < script.size() && script[i + 1] == '=';
+        // A line joined to the next: the argument goes on.
+        const size_t join = piece.find_last_not_of(" \t\f\r");
+        if (c == '\n' && join != std::string::npos && piece[join] == '_') {
+            piece.erase(join);
+            continue;
+        }
         if (c == '(' || c == ')' || c == ',' || c == '\n' || namedArgument) {
             arguments.insert(normalised(piece));
             piece.clear();
