@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "com/bstr_text.h"
 #include "fuzz_support.h"
 #include "run_host.h"
 #include "zentrel/zentrel.h"
@@ -15,10 +16,12 @@ namespace {
 using fuzzing::check;
 
 // A name as binding compares it: letters in capitals, no blanks, braces dropped; and a unary
-// plus before it, which the parser drops.
+// plus before it, which the parser drops. As the host receives it: through a BSTR, in which
+// bytes that are no character of the code page become the replacement character.
 std::string normalised(const std::string& name) {
+    const BstrHolder wide(bstrFromAnsi(name.c_str()));
     std::string out;
-    for (char c : name) {
+    for (char c : ansiFromBstr(wide.get())) {
         const bool blank = c == ' ' || c == '\t' || c == '\f' || c == '\r';
         if (blank || c == '{' || c == '}' || (c == '+' && out.empty())) continue;
         out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
