@@ -480,7 +480,8 @@ std::unique_ptr<Server> loadDocument(std::string_view node, std::string_view tex
     Json document;
     try {
         document = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // A syntax error, or a number out of range (out_of_range), which is no parse_error.
         throw DocumentError("document: " + parseMessage(error.what()));
     }
     auto server = std::make_unique<Server>();

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, LoadErrors,
     ::testing::Values(
         LoadCase{"{", false, "document: parse error at line 1, column 2"},
+        LoadCase{"5E4554", false, "document: number overflow parsing '5E4554'"},
         LoadCase{R"({"colour": 1})", false, "document.colour: unknown key"},
         LoadCase{R"({"version": {"major": "twelve"}})", false,
                  "version.major: not an integer from 0 to 32767"},
