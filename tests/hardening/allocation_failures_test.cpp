@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -56,13 +56,18 @@ public:
         libraries_.add(0, testing_support::scaledFormula());
         auto state = std::make_shared<hostkit::FormulaState>();
         state->formula.name = "Main";
-        for (const char* name : kNames) state->formula.parameters.push_back({name, kDirectionInput});
+        for (const char* name : kNames) {
+            state->formula.parameters.push_back({name, kDirectionInput});
+        }
         calculation_ = new hostkit::FormulaInstance(state, &libraries_);
         object_ = new hostkit::PropertyObject(census_);
         object_->value = hostkit::Variant::i4(5);
         auto* element = new hostkit::HostValue(census_, hostkit::Variant::r8(1.5));
-        auto* text = new hostkit::HostValue(census_, hostkit::Variant::text(" and a text longer than a short one"));
-        list_ = new hostkit::ValueList(census_, {hostkit::Variant::i4(1), hostkit::Variant::object(element),
+        // Longer than a short text's buffer, so that taking it allocates.
+        auto* text = new hostkit::HostValue(
+            census_, hostkit::Variant::text(" and a text longer than a short one"));
+        list_ = new hostkit::ValueList(census_, {hostkit::Variant::i4(1),
+                                                 hostkit::Variant::object(element),
                                                  hostkit::Variant::object(text)});
         element->Release();
         text->Release();
@@ -335,6 +340,8 @@ TEST(AllocationFailuresOfSimpleCalculations, EndInMemoryFullOrTheCleanListing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, AllocationFailures, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& given) { return given.param.name; });
+                         [](const testing::TestParamInfo<Case>& given) {
+                             return std::string(given.param.name);
+                         });
 
 }  // namespace

@@ -39,8 +39,8 @@ TEST(Limits, FormulasCallFormulasAsDeepAsStated) {
     hostkit::FormulaLibraries deeper = chainOf(deepest + 1);
     ScriptRun refused("X = F1(7)\n", [&](FakeCalculation& host) { host.libraries = &deeper; });
     const std::string last = "F" + std::to_string(deepest + 1);
-    EXPECT_NE(refused.message().find("Recursive call to formula \"" + last + "\""), std::string::npos)
-        << refused.message();
+    const std::string refusal = "Recursive call to formula \"" + last + "\"";
+    EXPECT_NE(refused.message().find(refusal), std::string::npos) << refused.message();
     EXPECT_EQ(fits.liveInstances(), 0);
     EXPECT_EQ(deeper.liveInstances(), 0);
 }

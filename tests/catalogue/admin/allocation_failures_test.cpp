@@ -23,7 +23,8 @@ using Call = std::function<Answer(Plan*)>;
 
 class CatalogueAllocationFailures : public AdminTest {
 protected:
-    void everyAllocationFailing(const Call& call, const std::function<void(const Answer&)>& promise) {
+    void everyAllocationFailing(const Call& call,
+                                const std::function<void(const Answer&)>& promise) {
         const Answer clean = call(nullptr);
         TessoraStandInReset();
         load();
