@@ -154,13 +154,21 @@ public:
 
     HRESULT STDMETHODCALLTYPE put_ErrorMessage(BSTR text) override {
         const HostSide host;
-        message = ansiFromBstr(text);
         ++messagePuts;
+        // No exception may cross back into the library.
+        try {
+            message = ansiFromBstr(text);
+        } catch (...) {
+            // Short enough not to allocate; an error must not pass for a clean script.
+            message = "Memory Full";
+            return E_OUTOFMEMORY;
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ErrorMessage(BSTR* text) override {
         const HostSide host;
-        *text = message.empty() ? nullptr : bstrFromAnsi(message.c_str());
+        if (text == nullptr) return E_POINTER;
+        *text = message.empty() ? nullptr : bstrFromAnsi(message.c_str(), message.size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_ErrorPosition(LONG value) override {
@@ -168,6 +176,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ErrorPosition(LONG* value) override {
+        if (value == nullptr) return E_POINTER;
         *value = position;
         return S_OK;
     }

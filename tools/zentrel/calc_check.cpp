@@ -46,8 +46,8 @@ CheckOutcome checkScript(const std::string& script, bool timeShiftCalls, ICalcul
     CheckOutcome outcome;
     outcome.filed = handle != 0;
     if (ownHost) {
-        outcome.message = ownHost->message();
-        outcome.position = ownHost->position();
+        outcome.message = ownHost->message;
+        outcome.position = ownHost->position;
     }
     if (handle != 0) {
         outcome.parameters = listParameters(handle);

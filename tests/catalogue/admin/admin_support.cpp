@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/code_page.h"
+#include "catalogue/string_values.h"
 #include "platform/stand_in_settings.h"
 
 namespace admin {
@@ -103,14 +103,7 @@ void PrintTo(const Answer& answer, std::ostream* out) {
 
 std::string textOf(const VARIANT& value) {
     if (value.vt != VT_BSTR) return "<type " + std::to_string(value.vt) + ">";
-    const int length = static_cast<int>(SysStringLen(value.bstrVal));
-    if (length == 0) return "";
-    const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, value.bstrVal, length, nullptr, 0,
-                                         nullptr, nullptr);
-    std::string text(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, value.bstrVal, length, text.data(), size, nullptr,
-                        nullptr);
-    return text;
+    return catalogue_testing::textOf(value);
 }
 
 Answer take(VARIANT result) {
